@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite inside its own desktop services.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+build=${QUENDLE_BUILD_DIR:-build}
+jobs=$(nproc)
+scripts/with-test-services.sh ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs a command inside the desktop services the tests use, started for this run alone and
+# stopped after it: a D-Bus session with gnome-keyring (unlocked) and the accessibility bus, an
+# X server (Xvfb), and PulseAudio with a virtual microphone "quendle_mic" that playing into the
+# sink "quendle_mic_feed" feeds (paplay -d quendle_mic_feed speech.wav).
+set -euo pipefail
+
+if [ -z "${QUENDLE_TEST_SESSION:-}" ]; then
+  export QUENDLE_TEST_SESSION=1
+  exec dbus-run-session -- "$0" "$@"
+fi
+
+scratch=$(mktemp -d /tmp/quendle-test-session.XXXXXX)
+chmod 700 "$scratch"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR="$scratch/runtime" XDG_DATA_HOME="$scratch/data"
+export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+wait_for() { # seconds, command...
+  local tries=$(($1 * 10)); shift
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || { echo "test service did not start: $*" >&2; return 1; }
+    sleep 0.1
+  done
+}
+
+# X server on the first free display.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -ac >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+wait_for 10 xdpyinfo
+
+# Secret Service, unlocked with a throwaway password.
+eval "$(printf 'test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+export GNOME_KEYRING_CONTROL
+keyring_pid=$(pgrep -n -f "gnome-keyring-daemon" || true)
+[ -n "$keyring_pid" ] && pids+=("$keyring_pid")
+
+# Accessibility bus.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/atspi.log" 2>&1 &
+pids+=($!)
+
+# Sound server with a virtual microphone that is not a monitor.
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+  --load=module-native-protocol-unix \
+  --load="module-null-sink sink_name=quendle_mic_feed" \
+  --load="module-remap-source master=quendle_mic_feed.monitor source_name=quendle_mic source_properties=device.description=QuendleTestMicrophone" \
+  --load="module-null-sink sink_name=quendle_speakers" \
+  >"$scratch/pulse.log" 2>&1 &
+pids+=($!)
+wait_for 10 pactl info
+pactl set-default-source quendle_mic >/dev/null
+pactl set-default-sink quendle_speakers >/dev/null
+
+"$@"
