@@ -13,7 +13,9 @@
 using namespace quendle;
 
 namespace {
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+// A name of this process alone, so parallel tests never see each other's portal.
+const QString portalService
+    = QStringLiteral("com.tolmarin.brenvik.test.portal%1").arg(QCoreApplication::applicationPid());
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 } // namespace
@@ -105,7 +107,7 @@ TEST_F(DesktopColorSchemeTest, FollowsThePortalAndItsChangeSignal)
     PortalServer portal;
     ASSERT_TRUE(portal.registered());
     portal.setScheme(1);
-    DesktopColorScheme scheme;
+    DesktopColorScheme scheme(QDBusConnection::sessionBus(), portalService);
     EXPECT_EQ(scheme.portalPrefersDark(), true);
     EXPECT_TRUE(scheme.isDark());
 
@@ -122,7 +124,7 @@ TEST_F(DesktopColorSchemeTest, FollowsThePortalAndItsChangeSignal)
 
 TEST_F(DesktopColorSchemeTest, WithoutAPortalTheWindowPaletteDecides)
 {
-    DesktopColorScheme scheme;
+    DesktopColorScheme scheme(QDBusConnection::sessionBus(), portalService);
     EXPECT_FALSE(scheme.portalPrefersDark().has_value());
     QApplication::setPalette(QPalette(QColor(240, 240, 240)));
     EXPECT_FALSE(scheme.isDark());

@@ -8,7 +8,6 @@
 namespace quendle {
 
 namespace {
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
@@ -26,13 +25,16 @@ QVariant unwrapped(QVariant value)
 }
 } // namespace
 
-DesktopColorScheme::DesktopColorScheme(QDBusConnection bus)
+const QString DesktopColorScheme::portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+
+DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QString service)
     : m_bus(std::move(bus))
+    , m_service(std::move(service))
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-        this, SLOT(settingChanged(QDBusMessage)));
+    m_bus.connect(m_service, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+        SLOT(settingChanged(QDBusMessage)));
     readPortal();
 }
 
@@ -48,7 +50,7 @@ bool DesktopColorScheme::isDark() const
 void DesktopColorScheme::readPortal()
 {
     auto call = QDBusMessage::createMethodCall(
-        portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+        m_service, portalPath, settingsInterface, QStringLiteral("Read"));
     call << appearanceGroup << schemeKey;
     const auto reply = m_bus.call(call, QDBus::Block, portalTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

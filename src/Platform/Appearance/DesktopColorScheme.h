@@ -15,7 +15,11 @@ namespace quendle {
 class DesktopColorScheme final : public QObject, public ColorScheme {
     Q_OBJECT
 public:
-    explicit DesktopColorScheme(QDBusConnection bus = QDBusConnection::sessionBus());
+    static const QString portalService;
+
+    // Tests pass a bus and a service name of their own.
+    explicit DesktopColorScheme(
+        QDBusConnection bus = QDBusConnection::sessionBus(), QString service = portalService);
 
     bool isDark() const override;
     // The portal's preference: dark or light; none when it gave no preference or did not answer.
@@ -29,6 +33,7 @@ private:
     void take(const QVariant& value);
 
     QDBusConnection m_bus;
+    QString m_service;
     std::optional<bool> m_portalDark;
 };
 
