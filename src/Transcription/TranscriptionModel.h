@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <array>
 #include <optional>
@@ -27,6 +28,7 @@ public:
     // The hourly price as US-dollar currency in the user's locale with two fraction digits,
     // one space and the localized "per hour".
     QString pricePerHourText() const;
+    QString pricePerHourText(const QLocale& locale) const;
 
 private:
     Value m_value;
