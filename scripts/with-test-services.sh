@@ -52,12 +52,14 @@ keyring_pid=$(pgrep -n -f "gnome-keyring-daemon" || true)
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/atspi.log" 2>&1 &
 pids+=($!)
 
-# Sound server with a virtual microphone that is not a monitor.
+# Sound server with a virtual microphone that is not a monitor. The speakers come first: Qt
+# Multimedia takes the first sink as its default output, and cues played into the microphone's
+# feed would be recorded.
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
   --load=module-native-protocol-unix \
-  --load="module-null-sink sink_name=quendle_mic_feed" \
+  --load="module-null-sink sink_name=quendle_speakers sink_properties=device.description=QuendleTestSpeakers" \
+  --load="module-null-sink sink_name=quendle_mic_feed sink_properties=device.description=QuendleTestMicrophoneFeed" \
   --load="module-remap-source master=quendle_mic_feed.monitor source_name=quendle_mic source_properties=device.description=QuendleTestMicrophone" \
-  --load="module-null-sink sink_name=quendle_speakers" \
   >"$scratch/pulse.log" 2>&1 &
 pids+=($!)
 wait_for 10 pactl info

@@ -12,8 +12,7 @@ namespace quendle {
 // must be present; an optional one may be absent or null, but never of the wrong type.
 enum class JsonPresence { Absent, Null, WrongType, Present };
 
-template <typename T>
-struct JsonField {
+template <typename T> struct JsonField {
     JsonPresence presence = JsonPresence::Absent;
     T value {};
 

@@ -4,15 +4,15 @@
 
 namespace quendle {
 
-QCoro::Task<> TaskHandle::run(std::shared_ptr<State> state,
-    std::function<QCoro::Task<>(CancelToken)> body)
+QCoro::Task<> TaskHandle::run(
+    std::shared_ptr<State> state, std::function<QCoro::Task<>(CancelToken)> body)
 {
     try {
         co_await body(state->source.token());
     } catch (const std::exception& error) {
         if (!state->source.isCancelled())
-            appLog().error(QStringLiteral("task ended by an error: %1")
-                               .arg(QString::fromUtf8(error.what())));
+            appLog().error(
+                QStringLiteral("task ended by an error: %1").arg(QString::fromUtf8(error.what())));
     } catch (...) {
         if (!state->source.isCancelled())
             appLog().error(QStringLiteral("task ended by an unknown error"));

@@ -20,8 +20,7 @@ public:
 
     // Starts `body(token)` at once; it runs up to its first suspension before start returns.
     // The callable is kept alive until the coroutine ends, so a lambda may capture freely.
-    template <typename Body>
-    static TaskHandle start(Body body)
+    template <typename Body> static TaskHandle start(Body body)
     {
         TaskHandle handle;
         handle.m_state = std::make_shared<State>();
@@ -42,8 +41,8 @@ private:
         bool finished = false;
     };
 
-    static QCoro::Task<> run(std::shared_ptr<State> state,
-        std::function<QCoro::Task<>(CancelToken)> body);
+    static QCoro::Task<> run(
+        std::shared_ptr<State> state, std::function<QCoro::Task<>(CancelToken)> body);
 
     std::shared_ptr<State> m_state;
 };

@@ -6,8 +6,7 @@ namespace quendle::text {
 
 namespace {
 
-template <typename Predicate>
-QString trimmedBy(const QString& text, Predicate isTrimmed)
+template <typename Predicate> QString trimmedBy(const QString& text, Predicate isTrimmed)
 {
     const QList<uint> scalars = text.toUcs4();
     qsizetype begin = 0;
@@ -18,8 +17,8 @@ QString trimmedBy(const QString& text, Predicate isTrimmed)
         --end;
     if (begin == 0 && end == scalars.size())
         return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(scalars.constData() + begin),
-        end - begin);
+    return QString::fromUcs4(
+        reinterpret_cast<const char32_t*>(scalars.constData() + begin), end - begin);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-#include "fakes/VirtualClock.h"
 #include "Support/Clock.h"
+
 #include "Support/TaskHandle.h"
+#include "fakes/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,9 +15,8 @@ TEST(VirtualClockTest, RunsASixHundredSecondWaitAtOnce)
 {
     VirtualClock clock;
     std::optional<bool> result;
-    auto handle = TaskHandle::start([&](CancelToken token) -> QCoro::Task<> {
-        result = co_await clock.sleep(600s, token);
-    });
+    auto handle = TaskHandle::start(
+        [&](CancelToken token) -> QCoro::Task<> { result = co_await clock.sleep(600s, token); });
     clock.advance(599s);
     EXPECT_FALSE(result.has_value());
     clock.advance(1s);
@@ -30,9 +30,8 @@ TEST(VirtualClockTest, CancellingASleepEndsItAtOnceWithFalse)
 {
     VirtualClock clock;
     std::optional<bool> result;
-    auto handle = TaskHandle::start([&](CancelToken token) -> QCoro::Task<> {
-        result = co_await clock.sleep(10s, token);
-    });
+    auto handle = TaskHandle::start(
+        [&](CancelToken token) -> QCoro::Task<> { result = co_await clock.sleep(10s, token); });
     handle.cancel();
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(*result);
@@ -45,9 +44,8 @@ TEST(VirtualClockTest, SleepOnAnAlreadyCancelledTokenReturnsFalse)
     CancelSource source;
     source.cancel();
     std::optional<bool> result;
-    auto handle = TaskHandle::start([&](CancelToken) -> QCoro::Task<> {
-        result = co_await clock.sleep(1s, source.token());
-    });
+    auto handle = TaskHandle::start(
+        [&](CancelToken) -> QCoro::Task<> { result = co_await clock.sleep(1s, source.token()); });
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(*result);
 }
@@ -60,8 +58,8 @@ TEST(VirtualClockTest, FiresTimersInTimeOrderWithTheClockAtTheirMoment)
     Timer early = clock.singleShot(100ms, [&] { fired.emplace_back(1, clock.monotonicNow()); });
     Timer tick = clock.repeating(120ms, [&] { fired.emplace_back(2, clock.monotonicNow()); });
     clock.advance(300ms);
-    const std::vector<std::pair<int, Duration>> expected { { 1, 100ms }, { 2, 120ms },
-        { 2, 240ms }, { 3, 300ms } };
+    const std::vector<std::pair<int, Duration>> expected { { 1, 100ms }, { 2, 120ms }, { 2, 240ms },
+        { 3, 300ms } };
     EXPECT_EQ(fired, expected);
     EXPECT_FALSE(late.isActive());
     EXPECT_TRUE(tick.isActive());
@@ -117,9 +115,8 @@ TEST(SystemClockTest, SleepsForRealOnTheEventLoop)
     Clock& clock = Clock::system();
     const Duration before = clock.monotonicNow();
     std::optional<bool> result;
-    auto handle = TaskHandle::start([&](CancelToken token) -> QCoro::Task<> {
-        result = co_await clock.sleep(20ms, token);
-    });
+    auto handle = TaskHandle::start(
+        [&](CancelToken token) -> QCoro::Task<> { result = co_await clock.sleep(20ms, token); });
     QElapsedTimer guard;
     guard.start();
     while (!result && guard.elapsed() < 5000)

@@ -1,7 +1,8 @@
+#include "Support/TaskHandle.h"
+
+#include "Support/Error.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
-#include "Support/Error.h"
-#include "Support/TaskHandle.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -30,10 +31,11 @@ TEST(TaskHandleTest, ABodyThatCapturesStateOutlivesTheTemporaryLambda)
 {
     VirtualClock clock;
     int result = 0;
-    auto handle = TaskHandle::start([&clock, &result, offset = 35](CancelToken token) -> QCoro::Task<> {
-        const int value = co_await awaitedWork(clock, token);
-        result = value + offset;
-    });
+    auto handle
+        = TaskHandle::start([&clock, &result, offset = 35](CancelToken token) -> QCoro::Task<> {
+              const int value = co_await awaitedWork(clock, token);
+              result = value + offset;
+          });
     EXPECT_TRUE(handle.isRunning());
     clock.advance(1s);
     EXPECT_EQ(result, 42);
@@ -73,7 +75,8 @@ TEST(TaskHandleTest, AnUncaughtErrorEndsTheTaskAndIsLogged)
     });
     clock.advance(1s);
     EXPECT_FALSE(handle.isRunning());
-    EXPECT_TRUE(logs->contains(QStringLiteral("task ended by an error: it broke"), LogLevel::Error));
+    EXPECT_TRUE(
+        logs->contains(QStringLiteral("task ended by an error: it broke"), LogLevel::Error));
 }
 
 TEST(TaskHandleTest, TaskEndsWhenItsOwnerIsGone)

@@ -1,0 +1,65 @@
+#include "Platform/Sound/MultimediaSoundPlayer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+
+namespace {
+
+// The loudest 16-bit sample in raw little-endian mono audio.
+int peakOf(const QByteArray& raw)
+{
+    int peak = 0;
+    for (qsizetype i = 0; i + 1 < raw.size(); i += 2) {
+        const auto sample = static_cast<qint16>(
+            static_cast<quint8>(raw[i]) | (static_cast<quint8>(raw[i + 1]) << 8));
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+}
+
+// Reads what the recorder has captured until `enough` says so or five seconds pass.
+template <typename Predicate>
+void readUntil(QProcess& recorder, QByteArray& captured, Predicate enough)
+{
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && !enough()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        captured += recorder.readAllStandardOutput();
+    }
+}
+
+} // namespace
+
+TEST(SoundPlayerTest, BothCuesShipWithTheProgram)
+{
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/sounds/Tink.wav")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/sounds/Pop.wav")));
+}
+
+// Plays the start cue on the test session's sound server and listens to what its default
+// output received.
+TEST(SoundPlayerTest, PlaysTheCueOnTheDefaultOutput)
+{
+    QProcess recorder;
+    recorder.start(QStringLiteral("parecord"),
+        { QStringLiteral("--device=quendle_speakers.monitor"), QStringLiteral("--raw"),
+            QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+            QStringLiteral("--rate=16000"), QStringLiteral("--latency-msec=20") });
+    ASSERT_TRUE(recorder.waitForStarted(5000)) << "parecord is needed for this test";
+    QByteArray captured;
+    readUntil(recorder, captured, [&] { return !captured.isEmpty(); }); // the stream is connected
+    ASSERT_FALSE(captured.isEmpty());
+    EXPECT_LT(peakOf(captured), 2000) << "the output was not quiet before the cue";
+
+    MultimediaSoundPlayer player;
+    player.play(QStringLiteral("Tink"));
+    readUntil(recorder, captured, [&] { return peakOf(captured) >= 2000; });
+    recorder.terminate();
+    recorder.waitForFinished(2000);
+    EXPECT_GE(peakOf(captured), 2000) << "captured " << captured.size() << " bytes";
+}
