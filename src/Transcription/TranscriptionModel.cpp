@@ -4,24 +4,24 @@
 #include "Support/RawValue.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <unicode/numberformatter.h>
 
 namespace quendle {
 
 namespace {
 
-QString usDollars(double amount, const QLocale& locale)
+QString usDollars(double amount, const icu::Locale& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::CurrencyUnit dollars(u"USD", status);
-    const icu::UnicodeString formatted
-        = icu::number::NumberFormatter::withLocale(icu_support::localeOf(locale))
-              .unit(dollars)
-              .precision(icu::number::Precision::fixedFraction(2))
-              .formatDouble(amount, status)
-              .toString(status);
+    const icu::UnicodeString formatted = icu::number::NumberFormatter::withLocale(locale)
+                                             .unit(dollars)
+                                             .precision(icu::number::Precision::fixedFraction(2))
+                                             .formatDouble(amount, status)
+                                             .toString(status);
     if (U_FAILURE(status))
-        return locale.toCurrencyString(amount, QStringLiteral("US$"), 2);
+        return QLocale().toCurrencyString(amount, QStringLiteral("US$"), 2);
     return icu_support::qString(formatted);
 }
 
@@ -67,12 +67,7 @@ double TranscriptionModel::pricePerHourUSD() const
 
 QString TranscriptionModel::pricePerHourText() const
 {
-    return pricePerHourText(QLocale());
-}
-
-QString TranscriptionModel::pricePerHourText(const QLocale& locale) const
-{
-    return usDollars(pricePerHourUSD(), locale) + QLatin1Char(' ')
+    return usDollars(pricePerHourUSD(), icu::Locale::getDefault()) + QLatin1Char(' ')
         + QCoreApplication::translate("Quendle", "per hour");
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocale>
 #include <QString>
 #include <array>
 #include <optional>
@@ -25,10 +24,9 @@ public:
     QString summary() const; // localized
     double pricePerMinuteUSD() const;
     double pricePerHourUSD() const;
-    // The hourly price as US-dollar currency in the user's locale with two fraction digits,
-    // one space and the localized "per hour".
+    // The hourly price as US-dollar currency in the user's locale (ICU's default) with two fraction
+    // digits, one space and the localized "per hour".
     QString pricePerHourText() const;
-    QString pricePerHourText(const QLocale& locale) const;
 
 private:
     Value m_value;
