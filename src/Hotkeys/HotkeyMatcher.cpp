@@ -74,8 +74,8 @@ TapVerdict HotkeyMatcher::handleKeyDown(
     m_doubleTap.reset();
     if (m_engaged)
         return TapVerdict::pass;
-    const auto match = firstMatch(bindings, Hotkey::Trigger::press, event.keyCode,
-        ModifierReader::modifiers(event.flags));
+    const auto match = firstMatch(
+        bindings, Hotkey::Trigger::press, event.keyCode, ModifierReader::modifiers(event.flags));
     if (!match)
         return TapVerdict::pass;
     engage(match->action);
@@ -85,15 +85,13 @@ TapVerdict HotkeyMatcher::handleKeyDown(
 TapVerdict HotkeyMatcher::handleKeyUp(const KeyboardEvent& event, const HotkeyBindings& bindings)
 {
     const Hotkey* binding = engagedBinding(bindings);
-    if (!binding || binding->trigger != Hotkey::Trigger::press
-        || binding->keyCode != event.keyCode)
+    if (!binding || binding->trigger != Hotkey::Trigger::press || binding->keyCode != event.keyCode)
         return TapVerdict::pass;
     disengage();
     return verdictFor(*binding);
 }
 
-TapVerdict HotkeyMatcher::handleFlagsChanged(
-    const KeyboardEvent& event, const Settings& settings)
+TapVerdict HotkeyMatcher::handleFlagsChanged(const KeyboardEvent& event, const Settings& settings)
 {
     const ModifierSet old = std::move(m_heldModifiers);
     m_heldModifiers = ModifierReader::modifiers(event.flags);
@@ -135,8 +133,8 @@ void HotkeyMatcher::releaseModifierEngagement(const HotkeyBindings& bindings)
                 .arg(m_engaged->rawValue()));
 }
 
-TapVerdict HotkeyMatcher::engageFirstMatch(const HotkeyBindings& bindings,
-    Hotkey::Trigger trigger, std::optional<std::uint16_t> keyCode, bool* matched)
+TapVerdict HotkeyMatcher::engageFirstMatch(const HotkeyBindings& bindings, Hotkey::Trigger trigger,
+    std::optional<std::uint16_t> keyCode, bool* matched)
 {
     const auto match = firstMatch(bindings, trigger, keyCode, m_heldModifiers);
     if (matched)
@@ -172,9 +170,9 @@ void HotkeyMatcher::releaseStaleEngagement()
 {
     if (!m_engaged || !m_engagedAt || m_clock.monotonicNow() - *m_engagedAt <= staleEngagement)
         return;
-    appLog().error(
-        QStringLiteral("hotkey %1 stayed engaged for over six minutes without a release; letting go")
-            .arg(m_engaged->rawValue()));
+    appLog().error(QStringLiteral(
+        "hotkey %1 stayed engaged for over six minutes without a release; letting go")
+                       .arg(m_engaged->rawValue()));
     disengage();
 }
 

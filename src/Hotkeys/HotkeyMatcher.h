@@ -36,8 +36,8 @@ public:
     static constexpr Duration staleEngagement = std::chrono::seconds(360);
 
 private:
-    TapVerdict handleKeyDown(const KeyboardEvent& event, const HotkeyBindings& bindings,
-        bool capturing);
+    TapVerdict handleKeyDown(
+        const KeyboardEvent& event, const HotkeyBindings& bindings, bool capturing);
     TapVerdict handleKeyUp(const KeyboardEvent& event, const HotkeyBindings& bindings);
     TapVerdict handleFlagsChanged(const KeyboardEvent& event, const Settings& settings);
     void releaseModifierEngagement(const HotkeyBindings& bindings);

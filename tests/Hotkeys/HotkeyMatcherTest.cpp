@@ -1,4 +1,5 @@
 #include "Hotkeys/HotkeyMatcher.h"
+
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
 
@@ -30,14 +31,32 @@ const ModifierKey controlRight { Kind::control, Side::right };
 constexpr auto pass = TapVerdict::pass;
 constexpr auto swallow = TapVerdict::swallow;
 
-HotkeyEvent engaged(Action action) { return { HotkeyEvent::Kind::engaged, action }; }
-HotkeyEvent disengaged(Action action) { return { HotkeyEvent::Kind::disengaged, action }; }
+HotkeyEvent engaged(Action action)
+{
+    return { HotkeyEvent::Kind::engaged, action };
+}
+HotkeyEvent disengaged(Action action)
+{
+    return { HotkeyEvent::Kind::disengaged, action };
+}
 const HotkeyEvent escaped { HotkeyEvent::Kind::escape, std::nullopt };
 
-KeyboardEvent down(std::uint16_t key, std::uint64_t flags = 0) { return { Type::keyDown, key, false, flags }; }
-KeyboardEvent repeat(std::uint16_t key, std::uint64_t flags = 0) { return { Type::keyDown, key, true, flags }; }
-KeyboardEvent up(std::uint16_t key, std::uint64_t flags = 0) { return { Type::keyUp, key, false, flags }; }
-KeyboardEvent mods(std::uint64_t flags) { return { Type::flagsChanged, 0, false, flags }; }
+KeyboardEvent down(std::uint16_t key, std::uint64_t flags = 0)
+{
+    return { Type::keyDown, key, false, flags };
+}
+KeyboardEvent repeat(std::uint16_t key, std::uint64_t flags = 0)
+{
+    return { Type::keyDown, key, true, flags };
+}
+KeyboardEvent up(std::uint16_t key, std::uint64_t flags = 0)
+{
+    return { Type::keyUp, key, false, flags };
+}
+KeyboardEvent mods(std::uint64_t flags)
+{
+    return { Type::flagsChanged, 0, false, flags };
+}
 
 Hotkey press(std::uint16_t key, ModifierSet modifiers, bool intercepts = true)
 {
@@ -73,9 +92,9 @@ std::string describe(const std::vector<HotkeyEvent>& events)
 {
     std::string text;
     for (const HotkeyEvent& e : events) {
-        text += e.kind == HotkeyEvent::Kind::engaged ? "engaged "
+        text += e.kind == HotkeyEvent::Kind::engaged  ? "engaged "
             : e.kind == HotkeyEvent::Kind::disengaged ? "disengaged "
-                                                       : "escape ";
+                                                      : "escape ";
         text += e.action ? e.action->rawValue().toStdString() + " " : "";
     }
     return text;
@@ -159,8 +178,7 @@ TEST(HotkeyMatcherTest, PressHotkeys)
 TEST(HotkeyMatcherTest, Escape)
 {
     const std::vector<Script> scripts {
-        { "while capturing every Escape down and repeat is an escape, swallowed",
-            {},
+        { "while capturing every Escape down and repeat is an escape, swallowed", {},
             {
                 { 0, down(escape), swallow, { escaped } },
                 { 0.5, repeat(escape), swallow, { escaped } },
@@ -229,8 +247,7 @@ TEST(HotkeyMatcherTest, HoldHotkeys)
                 { 0.3, mods(optL | cmdL), pass },
             } },
         { "a sided hold does not take the other side",
-            { { Action::dictateRaw, hold({ optionLeft }) } },
-            { { 0, mods(optR), pass } } },
+            { { Action::dictateRaw, hold({ optionLeft }) } }, { { 0, mods(optR), pass } } },
         { "the press that engages a swallowing hold is swallowed, its release passes",
             { { Action::dictatePushToTalk, hold({ controlRight }, true) } },
             {
@@ -254,30 +271,26 @@ TEST(HotkeyMatcherTest, DoubleTaps)
 {
     const HotkeyBindings rightOption { { Action::dictateToggle, doubleTap(optionRight, true) } };
     const std::vector<Script> scripts {
-        { "presses 0.25 s apart engage on the second press",
-            rightOption,
+        { "presses 0.25 s apart engage on the second press", rightOption,
             {
                 { 0, mods(optR), pass },
                 { 0.1, mods(0), pass },
                 { 0.25, mods(optR), swallow, { engaged(Action::dictateToggle) } },
                 { 0.4, mods(0), pass, { disengaged(Action::dictateToggle) } },
             } },
-        { "exactly the window apart still engages",
-            rightOption,
+        { "exactly the window apart still engages", rightOption,
             {
                 { 0, mods(optR), pass },
                 { 0.1, mods(0), pass },
                 { 0.3, mods(optR), swallow, { engaged(Action::dictateToggle) } },
             } },
-        { "a nanosecond beyond the window is a new first press",
-            rightOption,
+        { "a nanosecond beyond the window is a new first press", rightOption,
             {
                 { 0, mods(optR), pass },
                 { 0.1, mods(0), pass },
                 { 0.300000001, mods(optR), pass },
             } },
-        { "0.35 s apart do not; the second press becomes the first of the next",
-            rightOption,
+        { "0.35 s apart do not; the second press becomes the first of the next", rightOption,
             {
                 { 0, mods(optR), pass },
                 { 0.1, mods(0), pass },
@@ -285,8 +298,7 @@ TEST(HotkeyMatcherTest, DoubleTaps)
                 { 0.45, mods(0), pass },
                 { 0.6, mods(optR), swallow, { engaged(Action::dictateToggle) } },
             } },
-        { "a longer window from the settings",
-            rightOption,
+        { "a longer window from the settings", rightOption,
             {
                 { 0, mods(optR), pass },
                 { 0.1, mods(0), pass },
@@ -307,8 +319,7 @@ TEST(HotkeyMatcherTest, DoubleTaps)
                 { 0.1, mods(0), pass },
                 { 0.2, mods(optR), pass, { engaged(Action::dictateToggle) } },
             } },
-        { "a key press between the taps forgets the first one",
-            rightOption,
+        { "a key press between the taps forgets the first one", rightOption,
             {
                 { 0, mods(optR), pass },
                 { 0.05, mods(0), pass },
@@ -318,8 +329,7 @@ TEST(HotkeyMatcherTest, DoubleTaps)
                 { 0.25, mods(0), pass },
                 { 0.3, mods(optR), swallow, { engaged(Action::dictateToggle) } },
             } },
-        { "two modifiers at once reset the detector",
-            rightOption,
+        { "two modifiers at once reset the detector", rightOption,
             {
                 { 0, mods(optR), pass },
                 { 0.05, mods(0), pass },
@@ -362,8 +372,7 @@ TEST(HotkeyMatcherTest, StaleEngagementsAreReleasedAtTheNextEventAfterSixMinutes
 
 TEST(HotkeyMatcherTest, OnlyReleasingModifiersNeverEngages)
 {
-    run({ "the remaining set equals a binding",
-        { { Action::dictateRaw, hold({ optionLeft }) } },
+    run({ "the remaining set equals a binding", { { Action::dictateRaw, hold({ optionLeft }) } },
         {
             { 0, mods(optL | cmdL), pass },
             { 0.1, mods(optL), pass },

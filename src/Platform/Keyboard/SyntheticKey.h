@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quendle {
+struct SyntheticKey {
+    unsigned keycode;
+    bool press;
+};
+} // namespace quendle
