@@ -24,8 +24,8 @@ public:
     QString summary() const; // localized
     double pricePerMinuteUSD() const;
     double pricePerHourUSD() const;
-    // The hourly price as US-dollar currency in the user's locale with two fraction digits,
-    // one space and the localized "per hour".
+    // The hourly price as US-dollar currency in the user's locale (ICU's default) with two fraction
+    // digits, one space and the localized "per hour".
     QString pricePerHourText() const;
 
 private:

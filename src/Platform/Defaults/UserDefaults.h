@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -37,6 +39,8 @@ public:
     // Absent or not convertible: 0. A number as stored, a Boolean as 1 or 0, a string that
     // parses as a number as that number.
     double doubleValue(const QString& key) const;
+    // No value when absent or not a number (a Boolean or a string is not one).
+    std::optional<double> number(const QString& key) const;
     // No value when absent or not an array whose every element is a string.
     std::optional<QStringList> stringArray(const QString& key) const;
     std::optional<QByteArray> data(const QString& key) const;
@@ -56,6 +60,10 @@ private:
     // The implementation keeps the parsed file and its stamp here.
     struct Cache;
     mutable std::shared_ptr<Cache> m_cache;
+
+    // Both expect m_mutex held.
+    const Cache& current() const;
+    void write(const QString& key, const std::optional<QJsonValue>& value);
 };
 
 } // namespace quendle

@@ -1,0 +1,74 @@
+#include "TranscriptionModel.h"
+
+#include "Support/Icu.h"
+#include "Support/RawValue.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <unicode/numberformatter.h>
+
+namespace quendle {
+
+namespace {
+
+QString usDollars(double amount, const icu::Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::CurrencyUnit dollars(u"USD", status);
+    const icu::UnicodeString formatted = icu::number::NumberFormatter::withLocale(locale)
+                                             .unit(dollars)
+                                             .precision(icu::number::Precision::fixedFraction(2))
+                                             .formatDouble(amount, status)
+                                             .toString(status);
+    if (U_FAILURE(status))
+        return QLocale().toCurrencyString(amount, QStringLiteral("US$"), 2);
+    return icu_support::qString(formatted);
+}
+
+} // namespace
+
+const std::array<TranscriptionModel, 1>& TranscriptionModel::allCases()
+{
+    static const std::array<TranscriptionModel, 1> cases { gptTranscribe };
+    return cases;
+}
+
+std::optional<TranscriptionModel> TranscriptionModel::fromRaw(const QString& raw)
+{
+    return caseWithRawValue<TranscriptionModel>(raw);
+}
+
+QString TranscriptionModel::rawValue() const
+{
+    return QStringLiteral("gpt-transcribe");
+}
+
+QString TranscriptionModel::displayName() const
+{
+    return QStringLiteral("GPT transcribe");
+}
+
+QString TranscriptionModel::summary() const
+{
+    return QCoreApplication::translate("Quendle",
+        "OpenAI's current model for recorded speech. It replaced Whisper and the GPT-4o "
+        "transcribers, which stop working in February 2027.");
+}
+
+double TranscriptionModel::pricePerMinuteUSD() const
+{
+    return 0.0045;
+}
+
+double TranscriptionModel::pricePerHourUSD() const
+{
+    return pricePerMinuteUSD() * 60;
+}
+
+QString TranscriptionModel::pricePerHourText() const
+{
+    return usDollars(pricePerHourUSD(), icu::Locale::getDefault()) + QLatin1Char(' ')
+        + QCoreApplication::translate("Quendle", "per hour");
+}
+
+} // namespace quendle

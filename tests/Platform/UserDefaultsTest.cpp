@@ -1,0 +1,292 @@
+#include "Platform/Defaults/UserDefaults.h"
+
+#include "fakes/CapturingLogSink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace quendle;
+
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    QString path() const { return folder.filePath(QStringLiteral("nested/folder/defaults.json")); }
+
+    QByteArray fileContents() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QJsonObject fileObject() const { return QJsonDocument::fromJson(fileContents()).object(); }
+
+    // Writes the file the way an editor that replaces files does.
+    void replaceFile(const QByteArray& contents) const
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QSaveFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        ASSERT_TRUE(file.commit());
+    }
+
+    // Writes the file in place, keeping its inode.
+    void overwriteFile(const QByteArray& contents) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(UserDefaultsTest, EveryTypeRoundTripsThroughTheFile)
+{
+    const QByteArray bytes("\x00\xff\xfe{\"not\":\"json\"}", 18);
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1797772335123, Qt::UTC);
+    const QDateTime beforeEpoch = QDateTime::fromMSecsSinceEpoch(-86400001, Qt::UTC);
+    {
+        UserDefaults writer(path());
+        writer.setBool(QStringLiteral("bool"), false);
+        writer.setDouble(QStringLiteral("double"), 0.45);
+        writer.setString(QStringLiteral("string"), QStringLiteral("Grüße 👍🏽"));
+        writer.setStringArray(QStringLiteral("array"), { QStringLiteral("a"), QString() });
+        writer.setStringArray(QStringLiteral("emptyArray"), {});
+        writer.setData(QStringLiteral("data"), bytes);
+        writer.setData(QStringLiteral("emptyData"), {});
+        writer.setDate(QStringLiteral("date"), when);
+        writer.setDate(QStringLiteral("beforeEpoch"), beforeEpoch);
+    }
+    const UserDefaults reader(path());
+    EXPECT_TRUE(reader.contains(QStringLiteral("bool")));
+    EXPECT_FALSE(reader.boolean(QStringLiteral("bool")));
+    EXPECT_EQ(reader.number(QStringLiteral("double")), 0.45);
+    EXPECT_EQ(reader.string(QStringLiteral("string")), QStringLiteral("Grüße 👍🏽"));
+    EXPECT_EQ(reader.stringArray(QStringLiteral("array")),
+        QStringList({ QStringLiteral("a"), QString() }));
+    EXPECT_EQ(reader.stringArray(QStringLiteral("emptyArray")), QStringList());
+    EXPECT_EQ(reader.data(QStringLiteral("data")), bytes);
+    EXPECT_EQ(reader.data(QStringLiteral("emptyData")), QByteArray());
+    EXPECT_EQ(reader.date(QStringLiteral("date")), when);
+    EXPECT_EQ(reader.date(QStringLiteral("beforeEpoch")), beforeEpoch);
+    EXPECT_EQ(reader.object(QStringLiteral("data")).toByteArray(), bytes);
+    EXPECT_EQ(reader.object(QStringLiteral("date")).toDateTime(), when);
+}
+
+TEST_F(UserDefaultsTest, DataAndDatesAreStoredInTheirDocumentedShape)
+{
+    UserDefaults defaults(path());
+    defaults.setData(QStringLiteral("data"), QByteArray("hi"));
+    defaults.setDate(QStringLiteral("date"), QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC));
+    const QJsonObject stored = fileObject();
+    EXPECT_EQ(stored.value(QStringLiteral("data")).toObject(),
+        QJsonObject({ { QStringLiteral("base64"), QStringLiteral("aGk=") } }));
+    EXPECT_EQ(stored.value(QStringLiteral("date")).toObject(),
+        QJsonObject({ { QStringLiteral("date"), 1500 } }));
+}
+
+TEST_F(UserDefaultsTest, AnAbsentKeyIsAnsweredAsAbsent)
+{
+    const UserDefaults defaults(path());
+    const QString key = QStringLiteral("missing");
+    EXPECT_FALSE(defaults.contains(key));
+    EXPECT_FALSE(defaults.object(key).isValid());
+    EXPECT_EQ(defaults.string(key), std::nullopt);
+    EXPECT_FALSE(defaults.boolean(key));
+    EXPECT_EQ(defaults.doubleValue(key), 0);
+    EXPECT_EQ(defaults.number(key), std::nullopt);
+    EXPECT_EQ(defaults.stringArray(key), std::nullopt);
+    EXPECT_EQ(defaults.data(key), std::nullopt);
+    EXPECT_EQ(defaults.date(key), std::nullopt);
+    EXPECT_FALSE(QFile::exists(path())) << "reading must not create the file";
+}
+
+TEST_F(UserDefaultsTest, TypedReadsOfHandWrittenValues)
+{
+    replaceFile(R"({
+        "true": true, "zero": 0, "two": 2.5, "yes": "YES", "truth": "true", "no": "no",
+        "numeral": "12", "zeroNumeral": "0", "array": ["a"], "mixed": ["a", 1], "null": null,
+        "badData": {"base64": "!!!"}, "dataWithExtra": {"base64": "aGk=", "x": 1},
+        "dateAsString": {"date": "1500"}, "object": {"a": 1}
+    })");
+    const UserDefaults defaults(path());
+    struct Case {
+        const char* key;
+        bool boolean;
+        double doubleValue;
+    };
+    const Case cases[] = {
+        { "true", true, 1 },
+        { "zero", false, 0 },
+        { "two", true, 2.5 },
+        { "yes", true, 0 },
+        { "truth", true, 0 },
+        { "no", false, 0 },
+        { "numeral", true, 12 },
+        { "zeroNumeral", false, 0 },
+        { "array", false, 0 },
+        { "null", false, 0 },
+        { "object", false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(defaults.boolean(QString::fromLatin1(c.key)), c.boolean);
+        EXPECT_EQ(defaults.doubleValue(QString::fromLatin1(c.key)), c.doubleValue);
+    }
+    EXPECT_EQ(defaults.number(QStringLiteral("numeral")), std::nullopt);
+    EXPECT_EQ(defaults.number(QStringLiteral("true")), std::nullopt);
+    EXPECT_EQ(defaults.string(QStringLiteral("zero")), std::nullopt);
+    EXPECT_EQ(defaults.stringArray(QStringLiteral("mixed")), std::nullopt);
+    EXPECT_EQ(defaults.stringArray(QStringLiteral("yes")), std::nullopt);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("null")));
+    EXPECT_EQ(defaults.data(QStringLiteral("badData")), std::nullopt);
+    EXPECT_EQ(defaults.data(QStringLiteral("dataWithExtra")), std::nullopt);
+    EXPECT_EQ(defaults.data(QStringLiteral("yes")), std::nullopt);
+    EXPECT_EQ(defaults.date(QStringLiteral("dateAsString")), std::nullopt);
+    EXPECT_EQ(defaults.date(QStringLiteral("two")), std::nullopt);
+    EXPECT_EQ(defaults.object(QStringLiteral("object")).toMap().value(QStringLiteral("a")), 1.0);
+    EXPECT_EQ(defaults.object(QStringLiteral("mixed")).toList(), QVariantList({ "a", 1.0 }));
+}
+
+TEST_F(UserDefaultsTest, AFileChangedBehindItsBackIsReadAgain)
+{
+    UserDefaults defaults(path());
+    defaults.setString(QStringLiteral("key"), QStringLiteral("ours"));
+    ASSERT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("ours"));
+
+    replaceFile(R"({"key": "replaced"})");
+    EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("replaced"));
+
+    overwriteFile(R"({"key": "edited in place, longer"})");
+    EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("edited in place, longer"));
+
+    // The same size in place: only the modification time tells.
+    const QDateTime later = QFileInfo(path()).lastModified().addSecs(5);
+    overwriteFile(R"({"key": "edited in place, LONGER"})");
+    QFile touched(path());
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(later, QFileDevice::FileModificationTime));
+    touched.close();
+    EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("edited in place, LONGER"));
+
+    // The same size and time, but another file: only the inode tells.
+    const QDateTime stamp = QFileInfo(path()).lastModified();
+    replaceFile(R"({"key": "EDITED IN PLACE, LONGER"})");
+    QFile replaced(path());
+    ASSERT_TRUE(replaced.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(replaced.setFileTime(stamp, QFileDevice::FileModificationTime));
+    replaced.close();
+    EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("EDITED IN PLACE, LONGER"));
+
+    ASSERT_TRUE(QFile::remove(path()));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("key")));
+}
+
+TEST_F(UserDefaultsTest, AWriteKeepsWhatAnotherProcessWroteMeanwhile)
+{
+    UserDefaults defaults(path());
+    defaults.setBool(QStringLiteral("ours"), true);
+    replaceFile(R"({"ours": true, "theirs": "kept"})");
+    defaults.setDouble(QStringLiteral("another"), 2);
+    EXPECT_EQ(fileObject(),
+        QJsonObject({ { QStringLiteral("ours"), true }, { QStringLiteral("theirs"), "kept" },
+            { QStringLiteral("another"), 2 } }));
+}
+
+TEST_F(UserDefaultsTest, AWriteReplacesTheFileAtomically)
+{
+    UserDefaults defaults(path());
+    defaults.setString(QStringLiteral("key"), QStringLiteral("first"));
+    const QByteArray before = fileContents();
+
+    // A reader that opened the old file keeps reading the old, complete contents: the new
+    // file is renamed over it, never written into it.
+    QFile openBefore(path());
+    ASSERT_TRUE(openBefore.open(QIODevice::ReadOnly));
+    defaults.setString(QStringLiteral("key"), QStringLiteral("second, and longer"));
+    EXPECT_EQ(openBefore.readAll(), before);
+
+    EXPECT_EQ(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("defaults.json") }));
+    EXPECT_EQ(
+        UserDefaults(path()).string(QStringLiteral("key")), QStringLiteral("second, and longer"));
+
+    defaults.remove(QStringLiteral("key"));
+    EXPECT_FALSE(UserDefaults(path()).contains(QStringLiteral("key")));
+    EXPECT_EQ(fileObject(), QJsonObject());
+}
+
+TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsReportedOnce)
+{
+    test::ScopedLogCapture logs;
+    const QByteArray corrupt = R"({"playSounds": false, "cut off)";
+    replaceFile(corrupt);
+    UserDefaults defaults(path());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("playSounds")));
+    EXPECT_FALSE(defaults.boolean(QStringLiteral("playSounds")));
+    EXPECT_EQ(defaults.string(QStringLiteral("cut off")), std::nullopt);
+    EXPECT_EQ(fileContents(), corrupt) << "reading must leave the file alone";
+
+    int errors = 0;
+    for (const LogRecord& record : logs->records())
+        errors += record.level == LogLevel::Error && record.message.contains(path()) ? 1 : 0;
+    EXPECT_EQ(errors, 1);
+
+    // Writing stores the store's state as it stands: the new key alone, as valid JSON.
+    defaults.setBool(QStringLiteral("polishEnabled"), true);
+    EXPECT_EQ(fileObject(), QJsonObject({ { QStringLiteral("polishEnabled"), true } }));
+    EXPECT_TRUE(UserDefaults(path()).boolean(QStringLiteral("polishEnabled")));
+}
+
+TEST_F(UserDefaultsTest, AFileThatHoldsNoObjectCountsAsCorrupt)
+{
+    test::ScopedLogCapture logs;
+    replaceFile(R"(["playSounds", false])");
+    EXPECT_FALSE(UserDefaults(path()).contains(QStringLiteral("playSounds")));
+    EXPECT_TRUE(logs->anyLineContains(path()));
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing)
+{
+    UserDefaults defaults(path());
+    std::vector<std::thread> writers;
+    for (int thread = 0; thread < 4; ++thread) {
+        writers.emplace_back([&defaults, thread] {
+            for (int i = 0; i < 20; ++i) {
+                const QString key = QStringLiteral("t%1k%2").arg(thread).arg(i);
+                defaults.setDouble(key, i);
+                if (defaults.number(key) != i)
+                    ADD_FAILURE() << key.toStdString();
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(fileObject().size(), 80);
+}
+
+TEST(UserDefaultsStandardTest, LivesInTheConfigurationFolder)
+{
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(configHome.isEmpty());
+    EXPECT_EQ(UserDefaults::standardFilePath(),
+        configHome + QStringLiteral("/com.tolmarin.brenvik/defaults.json"));
+    EXPECT_EQ(UserDefaults::standard().filePath(), UserDefaults::standardFilePath());
+
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString unset = UserDefaults::standardFilePath();
+    qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+    EXPECT_EQ(
+        unset, QDir::homePath() + QStringLiteral("/.config/com.tolmarin.brenvik/defaults.json"));
+}
+
+} // namespace
