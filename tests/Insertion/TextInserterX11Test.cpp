@@ -92,17 +92,6 @@ private:
     Helper m_helper;
 };
 
-QString representation(const QList<PasteboardItem>& items, const QString& type)
-{
-    for (const auto& item : items) {
-        for (const auto& [name, data] : item.representations) {
-            if (name == type)
-                return QString::fromUtf8(data);
-        }
-    }
-    return QStringLiteral("<missing>");
-}
-
 QByteArray rawRepresentation(const QList<PasteboardItem>& items, const QString& type)
 {
     for (const auto& item : items) {
@@ -111,7 +100,12 @@ QByteArray rawRepresentation(const QList<PasteboardItem>& items, const QString& 
                 return data;
         }
     }
-    return {};
+    return QByteArrayLiteral("<missing>");
+}
+
+QString representation(const QList<PasteboardItem>& items, const QString& type)
+{
+    return QString::fromUtf8(rawRepresentation(items, type));
 }
 
 // What another program would paste now: the clipboard's text, read by a process of its own.
@@ -186,6 +180,22 @@ TEST_F(TextInserterX11Test, PasteLandsTheExactTextAndEveryFormatOfTheClipboardCo
                                    .arg(hold, 0, 'f', 2),
         LogLevel::Default))
         << logs->messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TextInserterX11Test, ATerminalGetsControlShiftV)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    Target target({ QStringLiteral("--terminal") });
+    ASSERT_EQ(element->role(fromSeconds(2)), QStringLiteral("terminal"));
+    std::vector<SyntheticKey> posted;
+    keystroke->aboutToPost = [&](const std::vector<SyntheticKey>& keys) { posted = keys; };
+
+    EXPECT_EQ(insert(QStringLiteral("ls -la"), configuration({ Method::clipboard })),
+        Outcome::inserted(Method::clipboard));
+
+    EXPECT_TRUE(target.waitToReceive(QStringLiteral("ls -la"))) << target.received().toStdString();
+    EXPECT_EQ(posted.size(), 6u) << "Control, Shift and V, pressed and let go";
+    EXPECT_EQ(textPastedElsewhere(), QStringLiteral("mine"));
 }
 
 TEST_F(TextInserterX11Test, AccessibilityReplacesTheSelectionThroughAtspi)
