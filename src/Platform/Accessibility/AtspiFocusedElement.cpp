@@ -180,7 +180,9 @@ std::optional<int> insertionPosition(
 int insertionLength(
     AtspiAccessible* element, const QString& text, const QByteArray& utf8, Calls& calls)
 {
-    gchar* toolkit = atspi_accessible_get_toolkit_name(element, calls.arm());
+    const Ref<AtspiAccessible> application(atspi_accessible_get_application(element, calls.arm()));
+    gchar* toolkit
+        = application ? atspi_accessible_get_toolkit_name(application.get(), calls.arm()) : nullptr;
     const bool isQt = toolkit && QByteArray(toolkit).compare("qt", Qt::CaseInsensitive) == 0;
     g_free(toolkit);
     return isQt ? int(text.size()) : int(utf8.size());
