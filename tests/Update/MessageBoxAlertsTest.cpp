@@ -1,5 +1,7 @@
 #include "Update/MessageBoxAlerts.h"
 
+#include "support/ModalDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -15,24 +17,18 @@ struct SeenBox {
     QStringList buttons;
 };
 
-// Once the modal box is up, notes what it shows and clicks the button at `index`.
+// Notes what the box shows and clicks the button at `index`.
 void answerWhenShown(SeenBox& seen, int index)
 {
-    QMetaObject::invokeMethod(
-        qApp,
-        [&seen, index] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                answerWhenShown(seen, index);
-                return;
-            }
-            seen.text = box->text();
-            seen.informativeText = box->informativeText();
-            for (QAbstractButton* button : box->buttons())
-                seen.buttons << button->text().remove(u'&');
-            box->buttons().at(index)->click();
-        },
-        Qt::QueuedConnection);
+    test::whenModalShown([&seen, index](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        seen.text = box->text();
+        seen.informativeText = box->informativeText();
+        for (QAbstractButton* button : box->buttons())
+            seen.buttons << button->text().remove(u'&');
+        box->buttons().at(index)->click();
+    });
 }
 
 TEST(MessageBoxAlertsTest, AQuestionAnswersWhetherItsFirstButtonWasChosen)
