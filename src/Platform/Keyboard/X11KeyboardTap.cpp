@@ -253,7 +253,7 @@ void X11KeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duratio
 {
     const std::lock_guard lock(m_syntheticMutex);
     for (const SyntheticKey& key : keys)
-        m_expected.push_back({ std::uint8_t(key.keycode), key.press, deadline });
+        m_expected.push_back({ std::uint8_t(key.keyCode), key.press, deadline });
 }
 
 bool X11KeyboardTap::skipSynthetic(std::uint8_t keyCode, bool press)
