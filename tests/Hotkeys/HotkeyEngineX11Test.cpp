@@ -1,14 +1,12 @@
-// gtest before Xlib, whose macros (None, Bool) break it.
 #include "Hotkeys/HotkeyEngine.h"
 #include "Platform/Keyboard/X11KeyboardTap.h"
 #include "fakes/CapturingLogSink.h"
 #include "support/KeyTargetProcess.h"
+#include "support/XTestKeyboard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -26,40 +24,11 @@ constexpr unsigned xA = 38, xF5 = 71, xF6 = 72, xEscape = 9, xControlL = 37, xCo
 // The same keys as macOS key codes.
 constexpr std::uint16_t macF5 = 96, macF6 = 97, macV = 9;
 
-class XTestKeyboard {
-public:
-    XTestKeyboard()
-        : m_display(XOpenDisplay(nullptr))
-    {
-    }
-    ~XTestKeyboard()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Display* display() const { return m_display; }
-    void press(unsigned code) { send(code, true); }
-    void release(unsigned code) { send(code, false); }
-    void tap(unsigned code)
-    {
-        press(code);
-        release(code);
-    }
-
-private:
-    void send(unsigned code, bool down)
-    {
-        XTestFakeKeyEvent(m_display, code, down, CurrentTime);
-        XSync(m_display, False);
-    }
-    Display* m_display;
-};
-
 class HotkeyEngineX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(keyboard.display());
+        ASSERT_TRUE(keyboard.isConnected());
         ASSERT_TRUE(target.start());
         // The window has the focus once a plain key reaches it.
         keyboard.tap(xA);
@@ -128,7 +97,7 @@ protected:
 
     void bind(HotkeyBindings bindings) { engine->update(std::move(bindings), 0.3); }
 
-    XTestKeyboard keyboard;
+    test::XTestKeyboard keyboard;
     test::KeyTargetProcess target;
     std::unique_ptr<HotkeyEngine> engine;
     X11KeyboardTap* tap = nullptr;
@@ -242,10 +211,7 @@ TEST_F(HotkeyEngineX11Test, OurOwnPasteIsSkippedWhileKeysFromOtherProgramsMatch)
 TEST_F(HotkeyEngineX11Test, AKeyAnotherProgramHoldsIsReportedAndTheOthersStillWork)
 {
     test::ScopedLogCapture logs;
-    Display* other = keyboard.display();
-    XGrabKey(
-        other, xF6, AnyModifier, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
-    XSync(other, False);
+    keyboard.grabKey(xF6);
     bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) },
         { HotkeyAction::openSettings, Hotkey(macF6, {}, Trigger::press, true) } });
     EXPECT_EQ(tap->refusedKeys(), (std::set<std::uint8_t> { xF6 }));
@@ -255,16 +221,14 @@ TEST_F(HotkeyEngineX11Test, AKeyAnotherProgramHoldsIsReportedAndTheOthersStillWo
     keyboard.tap(xF5);
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { engagedToggle, disengagedToggle }));
-    XUngrabKey(other, xF6, AnyModifier, DefaultRootWindow(other));
-    XSync(other, False);
+    keyboard.ungrabKey(xF6);
 }
 
 TEST_F(HotkeyEngineX11Test, TheTapSurvivesItsConnectionBeingKilled)
 {
     test::ScopedLogCapture logs;
     bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) } });
-    XKillClient(keyboard.display(), tap->clientResourceBase());
-    XSync(keyboard.display(), False);
+    keyboard.killClient(tap->clientResourceBase());
     ASSERT_TRUE(waitUntil([this] { return !tap->isEnabled(); }));
     EXPECT_TRUE(engine->ensureAlive());
     EXPECT_TRUE(
