@@ -60,12 +60,13 @@ private:
     QProcess m_process;
 };
 
-// The window of insertion_target, focused the way a user's click would.
+// The window of insertion_target (or its GTK twin), focused the way a user's click would.
 class Target {
 public:
-    explicit Target(const QStringList& extra = {})
+    explicit Target(
+        const QStringList& extra = {}, const QString& program = QStringLiteral("insertion_target"))
         : m_output(m_folder.filePath(QStringLiteral("received.txt")))
-        , m_helper(QStringLiteral("insertion_target"), QStringList { m_output } + extra)
+        , m_helper(program, QStringList { m_output } + extra)
     {
         const QByteArray window = m_helper.nextLine();
         EXPECT_FALSE(window.isEmpty()) << "the target window did not show";
@@ -92,17 +93,6 @@ private:
     Helper m_helper;
 };
 
-QString representation(const QList<PasteboardItem>& items, const QString& type)
-{
-    for (const auto& item : items) {
-        for (const auto& [name, data] : item.representations) {
-            if (name == type)
-                return QString::fromUtf8(data);
-        }
-    }
-    return QStringLiteral("<missing>");
-}
-
 QByteArray rawRepresentation(const QList<PasteboardItem>& items, const QString& type)
 {
     for (const auto& item : items) {
@@ -111,7 +101,12 @@ QByteArray rawRepresentation(const QList<PasteboardItem>& items, const QString& 
                 return data;
         }
     }
-    return {};
+    return QByteArrayLiteral("<missing>");
+}
+
+QString representation(const QList<PasteboardItem>& items, const QString& type)
+{
+    return QString::fromUtf8(rawRepresentation(items, type));
 }
 
 // What another program would paste now: the clipboard's text, read by a process of its own.
@@ -188,6 +183,22 @@ TEST_F(TextInserterX11Test, PasteLandsTheExactTextAndEveryFormatOfTheClipboardCo
         << logs->messages().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(TextInserterX11Test, ATerminalGetsControlShiftV)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    Target target({ QStringLiteral("--terminal") });
+    ASSERT_EQ(element->role(fromSeconds(2)), QStringLiteral("terminal"));
+    std::vector<SyntheticKey> posted;
+    keystroke->aboutToPost = [&](const std::vector<SyntheticKey>& keys) { posted = keys; };
+
+    EXPECT_EQ(insert(QStringLiteral("ls -la"), configuration({ Method::clipboard })),
+        Outcome::inserted(Method::clipboard));
+
+    EXPECT_TRUE(target.waitToReceive(QStringLiteral("ls -la"))) << target.received().toStdString();
+    EXPECT_EQ(posted.size(), 6u) << "Control, Shift and V, pressed and let go";
+    EXPECT_EQ(textPastedElsewhere(), QStringLiteral("mine"));
+}
+
 TEST_F(TextInserterX11Test, AccessibilityReplacesTheSelectionThroughAtspi)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
@@ -199,6 +210,22 @@ TEST_F(TextInserterX11Test, AccessibilityReplacesTheSelectionThroughAtspi)
     EXPECT_EQ(outcome, Outcome::inserted(Method::accessibility));
     EXPECT_TRUE(target.waitToReceive(dictated)) << target.received().toStdString();
     EXPECT_EQ(textPastedElsewhere(), QStringLiteral("mine"));
+}
+
+TEST_F(TextInserterX11Test, GtkFieldsTakeThePasteAndTheAtspiInsertion)
+{
+    const QString gtk = QStringLiteral("gtk_insertion_target");
+    {
+        Target target({}, gtk);
+        EXPECT_EQ(insert(dictated, configuration({ Method::clipboard })),
+            Outcome::inserted(Method::clipboard));
+        EXPECT_TRUE(target.waitToReceive(dictated)) << target.received().toStdString();
+    }
+    Target target({ QStringLiteral("--select"), QStringLiteral("replace me") }, gtk);
+    EXPECT_EQ(element->role(fromSeconds(2)), QStringLiteral("text"));
+    EXPECT_EQ(insert(dictated, configuration({ Method::accessibility })),
+        Outcome::inserted(Method::accessibility));
+    EXPECT_TRUE(target.waitToReceive(dictated)) << target.received().toStdString();
 }
 
 TEST_F(TextInserterX11Test, WithNothingFocusedThePasteIsPostedAndAccessibilityFails)

@@ -12,10 +12,8 @@ namespace {
 class ActiveWindow {
 public:
     ActiveWindow()
+        : m_window(m_x.createHiddenWindow())
     {
-        m_window = xcb_generate_id(m_x.get());
-        xcb_create_window(m_x.get(), XCB_COPY_FROM_PARENT, m_window, m_x.root(), 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     }
     ~ActiveWindow()
     {
@@ -28,23 +26,17 @@ public:
     {
         xcb_change_property(m_x.get(), XCB_PROP_MODE_REPLACE, m_window, m_x.atom(name),
             m_x.atom(type), 8, uint32_t(value.size()), value.constData());
-        sync();
+        m_x.sync();
     }
     void announce(bool active = true)
     {
         const xcb_window_t value = active ? m_window : XCB_NONE;
         xcb_change_property(m_x.get(), XCB_PROP_MODE_REPLACE, m_x.root(),
             m_x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &value);
-        sync();
+        m_x.sync();
     }
 
 private:
-    // A round trip, so that the server has applied every change before the test looks.
-    void sync()
-    {
-        std::free(xcb_get_input_focus_reply(m_x.get(), xcb_get_input_focus(m_x.get()), nullptr));
-    }
-
     XcbConnection m_x;
     xcb_window_t m_window = XCB_NONE;
 };
