@@ -1,0 +1,135 @@
+#include "Hotkey.h"
+
+#include "Hotkeys/KeyCodeNames.h"
+#include "Support/JsonReader.h"
+#include "Support/RawValue.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <vector>
+
+namespace quendle {
+
+const std::array<Hotkey::Trigger, 3>& Hotkey::Trigger::allCases()
+{
+    static const std::array<Trigger, 3> cases { press, holdModifier, doubleTap };
+    return cases;
+}
+
+std::optional<Hotkey::Trigger> Hotkey::Trigger::fromRaw(const QString& raw)
+{
+    return caseWithRawValue<Trigger>(raw);
+}
+
+QString Hotkey::Trigger::rawValue() const
+{
+    switch (m_value) {
+    case press:
+        return QStringLiteral("press");
+    case holdModifier:
+        return QStringLiteral("holdModifier");
+    case doubleTap:
+        return QStringLiteral("doubleTap");
+    }
+    return {};
+}
+
+Hotkey::Hotkey(std::optional<std::uint16_t> keyCode, ModifierSet modifiers, Trigger trigger,
+    bool interceptsEvent, std::optional<bool> distinguishesSides)
+    : keyCode(keyCode)
+    , modifiers(std::move(modifiers))
+    , trigger(trigger)
+    , interceptsEvent(interceptsEvent)
+    , distinguishesSides(distinguishesSides.value_or(trigger != Trigger::press))
+{
+}
+
+bool Hotkey::matches(std::optional<std::uint16_t> givenKeyCode, const ModifierSet& given) const
+{
+    if (keyCode != givenKeyCode)
+        return false;
+    if (distinguishesSides)
+        return modifiers == given;
+    return kindsOf(modifiers) == kindsOf(given);
+}
+
+bool Hotkey::isStillHeld(const ModifierSet& held) const
+{
+    if (keyCode || modifiers.empty())
+        return false;
+    if (distinguishesSides)
+        return std::includes(held.begin(), held.end(), modifiers.begin(), modifiers.end(),
+            ModifierKeyStorageOrder());
+    const ModifierKindSet heldKinds = kindsOf(held);
+    const ModifierKindSet ownKinds = kindsOf(modifiers);
+    return std::includes(heldKinds.begin(), heldKinds.end(), ownKinds.begin(), ownKinds.end());
+}
+
+QStringList Hotkey::displayCaps() const
+{
+    std::vector<ModifierKey> sorted(modifiers.begin(), modifiers.end());
+    std::stable_sort(sorted.begin(), sorted.end(), ModifierKey::displaysBefore);
+    QStringList caps;
+    for (const ModifierKey& key : sorted) {
+        QString cap = key.symbol();
+        if (distinguishesSides && key.side != ModifierKey::Side::only)
+            cap.prepend(key.side == ModifierKey::Side::left ? QLatin1Char('L') : QLatin1Char('R'));
+        caps.append(cap);
+    }
+    if (keyCode)
+        caps.append(KeyCodeNames::name(*keyCode));
+    if (trigger == Trigger::doubleTap && caps.size() == 1)
+        caps.append(caps.first());
+    return caps;
+}
+
+QJsonObject Hotkey::toJson() const
+{
+    QJsonArray modifierArray;
+    for (const ModifierKey& key : modifiers)
+        modifierArray.append(key.toJson());
+    QJsonObject object {
+        { QStringLiteral("modifiers"), modifierArray },
+        { QStringLiteral("trigger"), trigger.rawValue() },
+        { QStringLiteral("interceptsEvent"), interceptsEvent },
+        { QStringLiteral("distinguishesSides"), distinguishesSides },
+    };
+    if (keyCode)
+        object.insert(QStringLiteral("keyCode"), int(*keyCode));
+    return object;
+}
+
+std::optional<Hotkey> Hotkey::fromJson(const QJsonObject& object)
+{
+    const JsonReader reader(object);
+    const auto keyCodeField = reader.integer(QStringLiteral("keyCode"));
+    if (!keyCodeField.isValidOptional())
+        return std::nullopt;
+    std::optional<std::uint16_t> keyCode;
+    if (const auto code = keyCodeField.optional()) {
+        if (*code < 0 || *code > 0xFFFF)
+            return std::nullopt;
+        keyCode = std::uint16_t(*code);
+    }
+    const auto modifierArray = reader.array(QStringLiteral("modifiers")).required();
+    const auto triggerText = reader.string(QStringLiteral("trigger")).required();
+    const auto interceptsEvent = reader.boolean(QStringLiteral("interceptsEvent")).required();
+    const auto distinguishesSides = reader.boolean(QStringLiteral("distinguishesSides")).required();
+    if (!modifierArray || !triggerText || !interceptsEvent || !distinguishesSides)
+        return std::nullopt;
+    const auto trigger = Trigger::fromRaw(*triggerText);
+    if (!trigger)
+        return std::nullopt;
+    ModifierSet modifiers;
+    for (const QJsonValue& element : *modifierArray) {
+        if (!element.isObject())
+            return std::nullopt;
+        const auto key = ModifierKey::fromJson(element.toObject());
+        if (!key)
+            return std::nullopt;
+        modifiers.insert(*key);
+    }
+    return Hotkey(keyCode, std::move(modifiers), *trigger, *interceptsEvent, *distinguishesSides);
+}
+
+} // namespace quendle

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Hotkeys/ModifierKey.h"
+
+#include <QJsonObject>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace quendle {
+
+// One global hotkey: a key with modifiers, modifiers held alone, or one modifier tapped twice.
+struct Hotkey {
+    class Trigger {
+    public:
+        enum Value { press, holdModifier, doubleTap };
+        constexpr Trigger(Value value)
+            : m_value(value)
+        {
+        }
+        constexpr operator Value() const { return m_value; }
+
+        static const std::array<Trigger, 3>& allCases();
+        static std::optional<Trigger> fromRaw(const QString& raw);
+        QString rawValue() const;
+
+    private:
+        Value m_value;
+    };
+
+    // Without `distinguishesSides`, a press hotkey ignores sides and the modifier-only
+    // triggers tell them apart.
+    Hotkey(std::optional<std::uint16_t> keyCode, ModifierSet modifiers, Trigger trigger,
+        bool interceptsEvent, std::optional<bool> distinguishesSides = std::nullopt);
+
+    std::optional<std::uint16_t> keyCode;
+    ModifierSet modifiers;
+    Trigger trigger;
+    bool interceptsEvent;
+    bool distinguishesSides;
+
+    bool matches(std::optional<std::uint16_t> keyCode, const ModifierSet& modifiers) const;
+    bool isStillHeld(const ModifierSet& held) const;
+    QStringList displayCaps() const;
+
+    QJsonObject toJson() const;
+    static std::optional<Hotkey> fromJson(const QJsonObject& object);
+
+    bool operator==(const Hotkey& other) const = default;
+};
+
+} // namespace quendle

@@ -1,0 +1,128 @@
+#include "ModifierKey.h"
+
+#include "Support/JsonReader.h"
+#include "Support/RawValue.h"
+
+namespace quendle {
+
+const std::array<ModifierKey::Kind, 6>& ModifierKey::Kind::allCases()
+{
+    static const std::array<Kind, 6> cases { control, option, shift, command, fn, capsLock };
+    return cases;
+}
+
+std::optional<ModifierKey::Kind> ModifierKey::Kind::fromRaw(const QString& raw)
+{
+    return caseWithRawValue<Kind>(raw);
+}
+
+QString ModifierKey::Kind::rawValue() const
+{
+    switch (m_value) {
+    case control:
+        return QStringLiteral("control");
+    case option:
+        return QStringLiteral("option");
+    case shift:
+        return QStringLiteral("shift");
+    case command:
+        return QStringLiteral("command");
+    case fn:
+        return QStringLiteral("fn");
+    case capsLock:
+        return QStringLiteral("capsLock");
+    }
+    return {};
+}
+
+QString ModifierKey::Kind::symbol() const
+{
+    switch (m_value) {
+    case control:
+        return QStringLiteral("⌃");
+    case option:
+        return QStringLiteral("⌥");
+    case shift:
+        return QStringLiteral("⇧");
+    case command:
+        return QStringLiteral("⌘");
+    case fn:
+        return QStringLiteral("fn");
+    case capsLock:
+        return QStringLiteral("⇪");
+    }
+    return {};
+}
+
+int ModifierKey::Kind::displayRank() const
+{
+    switch (m_value) {
+    case control:
+        return 2;
+    case option:
+        return 3;
+    case shift:
+        return 4;
+    case command:
+        return 5;
+    case fn:
+        return 1;
+    case capsLock:
+        return 0;
+    }
+    return 0;
+}
+
+const std::array<ModifierKey::Side, 3>& ModifierKey::Side::allCases()
+{
+    static const std::array<Side, 3> cases { left, right, only };
+    return cases;
+}
+
+std::optional<ModifierKey::Side> ModifierKey::Side::fromRaw(const QString& raw)
+{
+    return caseWithRawValue<Side>(raw);
+}
+
+QString ModifierKey::Side::rawValue() const
+{
+    switch (m_value) {
+    case left:
+        return QStringLiteral("left");
+    case right:
+        return QStringLiteral("right");
+    case only:
+        return QStringLiteral("only");
+    }
+    return {};
+}
+
+QJsonObject ModifierKey::toJson() const
+{
+    return { { QStringLiteral("kind"), kind.rawValue() },
+        { QStringLiteral("side"), side.rawValue() } };
+}
+
+std::optional<ModifierKey> ModifierKey::fromJson(const QJsonObject& object)
+{
+    const JsonReader reader(object);
+    const auto kindText = reader.string(QStringLiteral("kind")).required();
+    const auto sideText = reader.string(QStringLiteral("side")).required();
+    if (!kindText || !sideText)
+        return std::nullopt;
+    const auto kind = Kind::fromRaw(*kindText);
+    const auto side = Side::fromRaw(*sideText);
+    if (!kind || !side)
+        return std::nullopt;
+    return ModifierKey { *kind, *side };
+}
+
+ModifierKindSet kindsOf(const ModifierSet& modifiers)
+{
+    ModifierKindSet kinds;
+    for (const ModifierKey& key : modifiers)
+        kinds.insert(key.kind);
+    return kinds;
+}
+
+} // namespace quendle

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace quendle {
+
+// One modifier key of the keyboard: its kind and which of the two keys it is.
+struct ModifierKey {
+    class Kind {
+    public:
+        enum Value { control, option, shift, command, fn, capsLock };
+        constexpr Kind(Value value)
+            : m_value(value)
+        {
+        }
+        constexpr operator Value() const { return m_value; }
+
+        static const std::array<Kind, 6>& allCases();
+        static std::optional<Kind> fromRaw(const QString& raw);
+        QString rawValue() const;
+        QString symbol() const;
+        // The order in which key caps show modifiers: capsLock first, command last.
+        int displayRank() const;
+
+    private:
+        Value m_value;
+    };
+
+    class Side {
+    public:
+        enum Value { left, right, only };
+        constexpr Side(Value value)
+            : m_value(value)
+        {
+        }
+        constexpr operator Value() const { return m_value; }
+
+        static const std::array<Side, 3>& allCases();
+        static std::optional<Side> fromRaw(const QString& raw);
+        QString rawValue() const;
+
+    private:
+        Value m_value;
+    };
+
+    Kind kind;
+    Side side;
+
+    QString symbol() const { return kind.symbol(); }
+
+    bool operator==(const ModifierKey& other) const
+    {
+        return kind == other.kind && side == other.side;
+    }
+
+    QJsonObject toJson() const;
+    // Both keys required, each one of the raw values.
+    static std::optional<ModifierKey> fromJson(const QJsonObject& object);
+
+    // The display order: by kind alone, so the two keys of one kind are neither smaller nor
+    // greater than each other.
+    static bool displaysBefore(const ModifierKey& a, const ModifierKey& b)
+    {
+        return a.kind.displayRank() < b.kind.displayRank();
+    }
+};
+
+// Sets of modifiers need a strict total order over kind and side; it carries no meaning.
+struct ModifierKeyStorageOrder {
+    bool operator()(const ModifierKey& a, const ModifierKey& b) const
+    {
+        if (a.kind != b.kind)
+            return int(a.kind) < int(b.kind);
+        return int(a.side) < int(b.side);
+    }
+};
+
+using ModifierSet = std::set<ModifierKey, ModifierKeyStorageOrder>;
+using ModifierKindSet = std::set<ModifierKey::Kind::Value>;
+
+ModifierKindSet kindsOf(const ModifierSet& modifiers);
+
+} // namespace quendle
+
+template <> struct std::hash<quendle::ModifierKey> {
+    size_t operator()(const quendle::ModifierKey& key) const noexcept
+    {
+        return size_t(int(key.kind) * 3 + int(key.side));
+    }
+};

@@ -1,0 +1,7 @@
+#include "KeyboardLayout.h"
+
+namespace quendle {
+
+KeyboardLayout::~KeyboardLayout() = default;
+
+} // namespace quendle

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace quendle {
+
+// What the current keyboard layout types for a key.
+class KeyboardLayout {
+public:
+    virtual ~KeyboardLayout();
+
+    // The text the key types without modifiers on the current layout, or nothing when the
+    // key types nothing (a modifier key, say) or no layout can be read.
+    virtual std::optional<QString> character(std::uint16_t macKeyCode) const = 0;
+};
+
+} // namespace quendle

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Platform/Keyboard/KeyboardLayout.h"
+
+namespace quendle {
+
+// The X server's keymap through xkbcommon, in the layout group that is active at the moment of
+// the call. Without an X server it knows no layout.
+class XkbKeyboardLayout final : public KeyboardLayout {
+public:
+    std::optional<QString> character(std::uint16_t macKeyCode) const override;
+};
+
+} // namespace quendle

@@ -1,0 +1,78 @@
+#include "Platform/Keyboard/X11KeyCodes.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace quendle;
+
+namespace {
+
+TEST(X11KeyCodesTest, EveryKeyTranslatesBothWaysAndNoCodeIsUsedTwice)
+{
+    std::set<int> x11Codes, macCodes;
+    for (const auto& [x11, mac] : X11KeyCodes::pairs()) {
+        EXPECT_TRUE(x11Codes.insert(x11).second) << "X key " << int(x11);
+        EXPECT_TRUE(macCodes.insert(mac).second) << "mac key " << mac;
+        EXPECT_EQ(X11KeyCodes::macKeyCode(x11), mac);
+        EXPECT_EQ(X11KeyCodes::x11KeyCode(mac), x11);
+    }
+}
+
+TEST(X11KeyCodesTest, KnownPhysicalKeys)
+{
+    struct Case {
+        std::uint8_t x11;
+        std::optional<std::uint16_t> mac;
+    };
+    const std::vector<Case> cases {
+        { 38, 0 }, // A
+        { 65, 49 }, // space
+        { 9, 53 }, // Escape
+        { 36, 36 }, // Return
+        { 22, 51 }, // BackSpace is the Delete key
+        { 119, 117 }, // Delete is Forward Delete
+        { 67, 122 }, // F1
+        { 198, 90 }, // F20
+        { 55, 9 }, // V
+        { 133, 55 }, // Super_L is command
+        { 134, 54 },
+        { 64, 58 }, // Alt_L is option
+        { 108, 61 }, // Alt_R, also where it is AltGr
+        { 77, std::nullopt }, // Num Lock
+        { 78, std::nullopt }, // Scroll Lock
+        { 0, std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(X11KeyCodes::macKeyCode(c.x11), c.mac) << int(c.x11);
+    EXPECT_FALSE(X11KeyCodes::x11KeyCode(63)) << "the fn key does not exist for X";
+}
+
+TEST(X11KeyCodesTest, ModifierKeysCarryTheirSidedFlags)
+{
+    struct Case {
+        std::uint8_t x11;
+        std::uint64_t deviceBit;
+        std::uint64_t genericMask;
+    };
+    const std::vector<Case> cases {
+        { 37, 0x1, 0x40000 },
+        { 105, 0x2000, 0x40000 },
+        { 50, 0x2, 0x20000 },
+        { 62, 0x4, 0x20000 },
+        { 64, 0x20, 0x80000 },
+        { 108, 0x40, 0x80000 },
+        { 133, 0x8, 0x100000 },
+        { 134, 0x10, 0x100000 },
+    };
+    for (const Case& c : cases) {
+        const auto flags = X11KeyCodes::modifierFlags(c.x11);
+        ASSERT_TRUE(flags) << int(c.x11);
+        EXPECT_EQ(flags->deviceBit, c.deviceBit);
+        EXPECT_EQ(flags->genericMask, c.genericMask);
+    }
+    for (const std::uint8_t notModifier : { 38, 65, 66, 77, 78, 92 })
+        EXPECT_FALSE(X11KeyCodes::modifierFlags(notModifier)) << int(notModifier);
+    EXPECT_TRUE(X11KeyCodes::isModifier(66)) << "Caps Lock";
+}
+
+} // namespace
