@@ -2,6 +2,7 @@
 #include "HUD/NonActivatingPanel.h"
 #include "HUD/OverlayHUD.h"
 #include "Settings/Preferences.h"
+#include "support/X11Input.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -9,34 +10,12 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
-// Xlib's macros clash with names of the headers above; it comes last.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 using namespace quendle;
 using State = OverlayHUD::State;
 
 namespace {
-Display* display()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
-}
-
-Window inputFocus()
-{
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display(), &focus, &revert);
-    return focus;
-}
-
-void clickAt(const QPoint& global)
-{
-    XTestFakeMotionEvent(display(), -1, global.x(), global.y(), CurrentTime);
-    XTestFakeButtonEvent(display(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(display(), 1, False, CurrentTime);
-    XFlush(display());
-}
+using quendle::test::X11Input;
 
 // What the desktop shows where the panel stands, shape and all.
 void screenshot(const NonActivatingPanel& panel, const QString& name)
@@ -60,16 +39,14 @@ protected:
         editor.setGeometry(200, 200, 400, 40);
         editor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-        XSetInputFocus(display(), Window(editor.winId()), RevertToParent, CurrentTime);
-        XSync(display(), False);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return inputFocus() == Window(editor.winId()); }, 3000));
+        ASSERT_TRUE(X11Input::focus(editor));
         QCursor::setPos(400, 220);
     }
 
     void expectFocusStays()
     {
         QTest::qWait(100);
-        EXPECT_EQ(inputFocus(), Window(editor.winId()));
+        EXPECT_EQ(X11Input::inputFocus(), editor.winId());
         EXPECT_FALSE(hud.panel()->isActiveWindow());
     }
 
@@ -112,7 +89,7 @@ TEST_F(OverlayHUDX11Test, ClickingTheNoticeRunsItsActionWithoutTakingTheFocus)
         DictationNotice::Action::signIn, DictationNotice::Tone::info }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
     QTest::qWait(50);
-    clickAt(hud.panel()->geometry().center() + QPoint(150, 0));
+    X11Input::clickAt(hud.panel()->geometry().center() + QPoint(150, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return action.has_value(); }, 3000));
     EXPECT_EQ(action, DictationNotice::Action::signIn);
     EXPECT_FALSE(hud.panel()->isVisible());
@@ -128,7 +105,7 @@ TEST_F(OverlayHUDX11Test, ClickingTheStopControlStopsWithoutTakingTheFocus)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
     QTest::qWait(50);
     const auto stop = hud.content()->stopButtonRect().center().toPoint();
-    clickAt(hud.content()->mapToGlobal(stop));
+    X11Input::clickAt(hud.content()->mapToGlobal(stop));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 1; }, 3000));
     expectFocusStays();
 }
@@ -147,7 +124,7 @@ TEST_F(OverlayHUDX11Test, AFailureLetsTheClickThroughToTheWindowBelow)
     editor.setText(QStringLiteral("abc"));
     editor.setCursorPosition(0);
     QTest::qWait(50);
-    clickAt(hud.panel()->geometry().center());
+    X11Input::clickAt(hud.panel()->geometry().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.cursorPosition() == 3; }, 3000));
     Preferences::setHudPosition(HUDPosition::aboveDock);
 }

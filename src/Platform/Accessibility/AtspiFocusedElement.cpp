@@ -14,14 +14,18 @@ struct ObjectUnref {
 };
 template <typename T> using Ref = std::unique_ptr<T, ObjectUnref>;
 
-// Every call of one lookup shares the caller's bound.
+// The calls of one lookup: each bounded by the timeout, and the walk through a window, which
+// stands in for the one call other desktops have, bounded by it as a whole.
 class Calls {
 public:
-    explicit Calls(Duration timeout)
+    Calls(Duration timeout, Clock& clock)
         : m_milliseconds(int(
             std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(timeout).count())))
+        , m_clock(clock)
+        , m_end(clock.monotonicNow() + timeout)
     {
     }
+    bool outOfTime() const { return m_clock.monotonicNow() > m_end; }
 
     // Arms the timeout and clears the error of the previous call.
     GError** arm()
@@ -35,6 +39,8 @@ public:
 
 private:
     int m_milliseconds;
+    Clock& m_clock;
+    Duration m_end;
     GError* m_error = nullptr;
 };
 
@@ -112,7 +118,8 @@ Ref<AtspiAccessible> focusedByWalking(AtspiAccessible* window, Calls& calls)
     constexpr int elementLimit = 5000;
     std::vector<Ref<AtspiAccessible>> pending;
     pending.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window)));
-    for (int visited = 0; !pending.empty() && visited < elementLimit; ++visited) {
+    for (int visited = 0; !pending.empty() && visited < elementLimit && !calls.outOfTime();
+         ++visited) {
         Ref<AtspiAccessible> element = std::move(pending.back());
         pending.pop_back();
         calls.arm();
@@ -180,7 +187,9 @@ std::optional<int> insertionPosition(
 int insertionLength(
     AtspiAccessible* element, const QString& text, const QByteArray& utf8, Calls& calls)
 {
-    gchar* toolkit = atspi_accessible_get_toolkit_name(element, calls.arm());
+    const Ref<AtspiAccessible> application(atspi_accessible_get_application(element, calls.arm()));
+    gchar* toolkit
+        = application ? atspi_accessible_get_toolkit_name(application.get(), calls.arm()) : nullptr;
     const bool isQt = toolkit && QByteArray(toolkit).compare("qt", Qt::CaseInsensitive) == 0;
     g_free(toolkit);
     return isQt ? int(text.size()) : int(utf8.size());
@@ -188,9 +197,14 @@ int insertionLength(
 
 } // namespace
 
+AtspiFocusedElement::AtspiFocusedElement(Clock& clock)
+    : m_clock(clock)
+{
+}
+
 std::optional<QString> AtspiFocusedElement::role(Duration timeout)
 {
-    Calls calls(timeout);
+    Calls calls(timeout, m_clock);
     const Ref<AtspiAccessible> element = focusedElement(calls);
     if (!element)
         return std::nullopt;
@@ -204,7 +218,7 @@ std::optional<QString> AtspiFocusedElement::role(Duration timeout)
 
 bool AtspiFocusedElement::replaceSelectedText(const QString& text, Duration timeout)
 {
-    Calls calls(timeout);
+    Calls calls(timeout, m_clock);
     const Ref<AtspiAccessible> element = focusedElement(calls);
     if (!element)
         return false;

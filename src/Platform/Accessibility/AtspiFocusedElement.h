@@ -10,8 +10,13 @@ namespace quendle {
 // so it is set before every call.
 class AtspiFocusedElement final : public FocusedElement {
 public:
+    explicit AtspiFocusedElement(Clock& clock = Clock::system());
+
     std::optional<QString> role(Duration timeout) override;
     bool replaceSelectedText(const QString& text, Duration timeout) override;
+
+private:
+    Clock& m_clock;
 };
 
 } // namespace quendle

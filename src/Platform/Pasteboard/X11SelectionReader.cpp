@@ -34,10 +34,7 @@ public:
         , m_property(x.atom("QUENDLE_SELECTION"))
         , m_incremental(x.atom("INCR"))
     {
-        m_window = xcb_generate_id(x.get());
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, m_window, x.root(), 0, 0, 1, 1, 0,
-            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        m_window = x.createHiddenWindow(XCB_EVENT_MASK_PROPERTY_CHANGE);
         xcb_flush(x.get());
     }
     ~SelectionSession() { xcb_destroy_window(m_x.get(), m_window); }

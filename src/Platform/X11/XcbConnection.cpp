@@ -26,6 +26,19 @@ XcbConnection::~XcbConnection()
         xcb_disconnect(m_connection);
 }
 
+xcb_window_t XcbConnection::createHiddenWindow(uint32_t eventMask) const
+{
+    const xcb_window_t window = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+    return window;
+}
+
+void XcbConnection::sync() const
+{
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
 xcb_atom_t XcbConnection::atom(const char* name) const
 {
     const auto cookie = xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name);

@@ -21,6 +21,11 @@ public:
     xcb_connection_t* get() const { return m_connection; }
     xcb_window_t root() const { return m_root; }
 
+    // An unmapped window of our own, to own a selection or receive one's data.
+    xcb_window_t createHiddenWindow(uint32_t eventMask = 0) const;
+    // Waits until the server has handled every request sent so far.
+    void sync() const;
+
     xcb_atom_t atom(const char* name) const;
     QByteArray atomName(xcb_atom_t atom) const;
 
