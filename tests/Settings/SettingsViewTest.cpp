@@ -117,6 +117,21 @@ TEST_F(SettingsViewTest, TabBarShowsOnePillPerVisibleTabWithTheSelectedOneHighli
         QStringList({ "General", "Hotkeys", "Model", "Vocabulary", "Permissions" }));
 }
 
+// The tab bar does not watch the mode; it reads it again when the window comes back.
+TEST_F(SettingsViewTest, TabBarReadsTheModeAgainWhenShownAgain)
+{
+    SettingsSelection selection;
+    SettingsView view(nullptr, selection);
+    view.show();
+    storeServiceMode(QStringLiteral("ownKey"));
+    EXPECT_TRUE(pillTitles(view).contains("Account"));
+    view.hide();
+    view.show();
+    EXPECT_EQ(pillTitles(view),
+        QStringList({ "General", "Hotkeys", "Model", "Vocabulary", "Permissions" }));
+    EXPECT_EQ(selectedPills(view), QStringList({ "general" }));
+}
+
 TEST_F(SettingsViewTest, ClickingAPillSelectsItsTabAndShowsItsContent)
 {
     SettingsSelection selection;
