@@ -17,7 +17,12 @@ constexpr auto keyCheckTimeout = 15s;
 
 QUrl OpenAITranscriptionClient::apiBaseURL()
 {
+#ifdef QUENDLE_OPENAI_BASE_URL
+    // Only the end-to-end test's build of the program sets it, to reach its local fake.
+    return QUrl(QStringLiteral(QUENDLE_OPENAI_BASE_URL));
+#else
     return QUrl(QStringLiteral("https://api.openai.com"));
+#endif
 }
 
 OpenAITranscriptionClient::OpenAITranscriptionClient(TranscriptionModel model,

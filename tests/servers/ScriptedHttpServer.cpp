@@ -128,12 +128,12 @@ std::optional<RecordedRequest> takeRequest(QByteArray& buffer)
 
 } // namespace
 
-ScriptedHttpServer::ScriptedHttpServer(Clock& clock)
+ScriptedHttpServer::ScriptedHttpServer(Clock& clock, quint16 port)
     : m_clock(clock)
     , m_server(new QTcpServer(this))
 {
     m_fallback = ScriptedAnswer::json(500, R"({"error":{"message":"no scripted answer"}})");
-    m_server->listen(QHostAddress::LocalHost, 0);
+    m_server->listen(QHostAddress::LocalHost, port);
     connect(m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::accept);
 }
 

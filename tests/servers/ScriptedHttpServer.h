@@ -56,14 +56,15 @@ struct ScriptedAnswer {
     static ScriptedAnswer closedEarly();
 };
 
-// A real HTTP/1.1 server on 127.0.0.1 at a free port: records every request byte for byte and
-// answers from a script, in order, across connections (keep-alive included). Request bodies
-// need a Content-Length. Delays run on the clock it was given: a VirtualClock for scripted
+// A real HTTP/1.1 server on 127.0.0.1 (at a free port unless told one): records every request byte
+// for byte and answers from a script, in order, across connections (keep-alive included). Request
+// bodies need a Content-Length. Delays run on the clock it was given: a VirtualClock for scripted
 // time, Clock::system() for real time. Lives on the thread that made it; the client must reach
 // it through that thread's event loop, so tests wait with waitForRequests or by awaiting.
 class ScriptedHttpServer : public QObject {
 public:
-    explicit ScriptedHttpServer(Clock& clock = Clock::system());
+    // Port 0 picks a free one; a fixed port is for a client built to call that one address.
+    explicit ScriptedHttpServer(Clock& clock = Clock::system(), quint16 port = 0);
     ~ScriptedHttpServer() override;
 
     QUrl baseUrl() const; // "http://127.0.0.1:<port>"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+
+namespace quendle::test {
+
+// A program the test starts beside itself. What it prints (both channels together) is kept, so
+// the test can wait for a line while its own event loop keeps its servers answering.
+class ChildProcess {
+public:
+    ChildProcess(const QString& program, const QStringList& arguments,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    QByteArray output() const { return m_output; }
+    // Waits until the output holds `text` somewhere after its first `from` bytes.
+    bool waitForOutput(
+        const QByteArray& text, std::chrono::milliseconds timeout, qsizetype from = 0);
+    // The output's next line after `from` that is complete, or an empty one when none came in time.
+    QByteArray waitForLine(qsizetype& from, std::chrono::milliseconds timeout);
+    bool waitForExit(std::chrono::milliseconds timeout);
+    // SIGTERM, then waits for the exit.
+    bool terminate(std::chrono::milliseconds timeout);
+
+    bool exitedNormally() const;
+    int exitCode() const { return m_process.exitCode(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace quendle::test

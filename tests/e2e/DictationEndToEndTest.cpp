@@ -1,0 +1,299 @@
+// The whole program, started as its own process on the test session's desktop: a push-to-talk
+// key held on the X server while synthetic speech plays into the virtual microphone, and the
+// words arriving in another program's window.
+#include "ChildProcess.h"
+#include "Hotkeys/HotkeyStore.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "WaitUntil.h"
+#include "WavFile.h"
+#include "servers/FakeQuendleService.h"
+#include "servers/ScriptedHttpServer.h"
+#include "support/XTestKeyboard.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <gmock/gmock.h>
+
+using namespace quendle;
+using namespace quendle::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// F8 on the X server; its macOS virtual key code, which the stored binding names, is 100.
+constexpr unsigned pushToTalkX11Key = 74;
+constexpr std::uint16_t pushToTalkMacKey = 100;
+
+const QString spoken
+    = QStringLiteral("Please send the quarterly report to the whole team before Friday morning.");
+const QString openAITranscript = QStringLiteral("Send the quarterly report before Friday.");
+const QString keychainService = QStringLiteral("com.tolmarin.brenvik");
+
+// Long enough for a loaded machine; every wait ends as soon as its condition holds.
+constexpr auto startupTimeout = 30s;
+constexpr auto uploadTimeout = 60s;
+constexpr auto onDeviceTimeout = 180s;
+constexpr auto exitTimeout = 15s;
+
+// The file part of a multipart/form-data request, nothing when it has none.
+std::optional<QByteArray> uploadedFile(const RecordedRequest& request)
+{
+    const QByteArray contentType = request.header("Content-Type").value_or(QByteArray());
+    const QByteArray marker = "boundary=";
+    const qsizetype at = contentType.indexOf(marker);
+    if (!contentType.startsWith("multipart/form-data") || at < 0)
+        return std::nullopt;
+    const QByteArray delimiter = "--" + contentType.mid(at + marker.size()).trimmed();
+    qsizetype from = request.body.indexOf(delimiter);
+    while (from >= 0) {
+        const qsizetype next = request.body.indexOf("\r\n" + delimiter, from + delimiter.size());
+        if (next < 0)
+            break;
+        const QByteArray part
+            = request.body.mid(from + delimiter.size() + 2, next - from - delimiter.size() - 2);
+        const qsizetype headersEnd = part.indexOf("\r\n\r\n");
+        if (headersEnd >= 0 && part.left(headersEnd).contains("name=\"file\""))
+            return part.mid(headersEnd + 4);
+        from = next + 2;
+    }
+    return std::nullopt;
+}
+
+class DictationEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(m_keyboard.isConnected());
+        clearSecrets();
+        ASSERT_NO_FATAL_FAILURE(makeSpeech());
+    }
+
+    void TearDown() override
+    {
+        if (m_keyHeld)
+            m_keyboard.release(pushToTalkX11Key);
+        clearSecrets();
+    }
+
+    // The defaults a person leaves behind after setting Quendle up: a push-to-talk key, no
+    // sounds, the overlay in its usual place, no clean-up.
+    UserDefaults& defaults()
+    {
+        if (!m_defaults) {
+            m_defaults = std::make_unique<UserDefaults>(
+                m_folder.filePath(QStringLiteral("config/com.tolmarin.brenvik/defaults.json")));
+            const Hotkey pushToTalk(pushToTalkMacKey, {}, Hotkey::Trigger::press, true);
+            m_defaults->setData(QStringLiteral("hotkeyBindings"),
+                HotkeyStore::encode({ { HotkeyAction::dictatePushToTalk, pushToTalk } }));
+            m_defaults->setBool(QStringLiteral("playSounds"), false);
+            m_defaults->setString(QStringLiteral("hudPosition"), QStringLiteral("aboveDock"));
+            m_defaults->setBool(QStringLiteral("polishEnabled"), false);
+        }
+        return *m_defaults;
+    }
+
+    static void storeSecret(const QString& account, const QByteArray& value)
+    {
+        QProcess store;
+        store.start(QStringLiteral("secret-tool"),
+            { QStringLiteral("store"), QStringLiteral("--label=k"), QStringLiteral("service"),
+                keychainService, QStringLiteral("account"), account });
+        store.write(value);
+        store.closeWriteChannel();
+        ASSERT_TRUE(store.waitForFinished(10000));
+        ASSERT_EQ(store.exitCode(), 0) << store.readAllStandardError().toStdString();
+    }
+
+    static void clearSecrets()
+    {
+        for (const QString& account :
+            { QStringLiteral("openai-api-key"), QStringLiteral("device-token") }) {
+            QProcess::execute(QStringLiteral("secret-tool"),
+                { QStringLiteral("clear"), QStringLiteral("service"), keychainService,
+                    QStringLiteral("account"), account });
+        }
+    }
+
+    void makeSpeech()
+    {
+        m_speech = m_folder.filePath(QStringLiteral("speech.wav"));
+        ASSERT_EQ(QProcess::execute(
+                      QStringLiteral("espeak-ng"), { QStringLiteral("-w"), m_speech, spoken }),
+            0);
+        QFile file(m_speech);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::optional<WavFile> speech = WavFile::parse(file.readAll());
+        ASSERT_TRUE(speech);
+        m_speechSeconds = speech->seconds();
+        ASSERT_GT(m_speechSeconds, 2.0);
+    }
+
+    // A window of the tests with one focused text field, given the X input focus.
+    void startTarget()
+    {
+        m_received = m_folder.filePath(QStringLiteral("received.txt"));
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_target = std::make_unique<ChildProcess>(
+            QStringLiteral(QUENDLE_E2E_TARGET), QStringList { m_received }, environment);
+        qsizetype read = 0;
+        const QByteArray window = m_target->waitForLine(read, startupTimeout);
+        ASSERT_FALSE(window.isEmpty()) << "the target window did not show";
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                      { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                          QString::fromLatin1(window) }),
+            0);
+        ASSERT_EQ(m_target->waitForLine(read, startupTimeout), QByteArray("active"));
+    }
+
+    QString received() const
+    {
+        QFile file(m_received);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Quendle as a person starts it, with its own configuration folder; ready once it watches
+    // the keyboard.
+    void startProgram()
+    {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
+        m_program = std::make_unique<ChildProcess>(
+            QStringLiteral(QUENDLE_E2E_PROGRAM), QStringList {}, environment);
+        ASSERT_TRUE(m_program->waitForOutput("hotkey tap created", startupTimeout))
+            << m_program->output().toStdString();
+    }
+
+    // Holds the push-to-talk key while the speech plays into the microphone, then lets go.
+    void dictate()
+    {
+        const qsizetype mark = m_program->output().size();
+        m_keyboard.press(pushToTalkX11Key);
+        m_keyHeld = true;
+        ASSERT_TRUE(m_program->waitForOutput("recording started", startupTimeout, mark))
+            << m_program->output().toStdString();
+        ChildProcess player(QStringLiteral("paplay"),
+            { QStringLiteral("-d"), QStringLiteral("quendle_mic_feed"), m_speech });
+        ASSERT_TRUE(player.waitForExit(uploadTimeout));
+        ASSERT_TRUE(player.exitedNormally() && player.exitCode() == 0)
+            << player.output().toStdString();
+        m_keyboard.release(pushToTalkX11Key);
+        m_keyHeld = false;
+        m_released.start();
+    }
+
+    // Waits for the text in the target and prints how long it took after the key came up.
+    bool waitForText(
+        const std::function<bool(const QString&)>& arrived, std::chrono::milliseconds timeout)
+    {
+        if (!waitUntil([&] { return arrived(received()); }, timeout))
+            return false;
+        std::printf("key release to text in the target: %lld ms\n",
+            static_cast<long long>(m_released.elapsed()));
+        return true;
+    }
+
+    void stopProgram()
+    {
+        ASSERT_TRUE(m_program->terminate(exitTimeout)) << "SIGTERM did not end the program";
+        EXPECT_TRUE(m_program->exitedNormally());
+        EXPECT_EQ(m_program->exitCode(), 0);
+    }
+
+    QTemporaryDir m_folder;
+    XTestKeyboard m_keyboard;
+    bool m_keyHeld = false;
+    std::unique_ptr<UserDefaults> m_defaults;
+    QString m_speech;
+    double m_speechSeconds = 0;
+    QString m_received;
+    std::unique_ptr<ChildProcess> m_target;
+    std::unique_ptr<ChildProcess> m_program;
+    QElapsedTimer m_released;
+};
+
+TEST_F(DictationEndToEndTest, OwnKeySendsTheSpeechToOpenAIAndTypesTheTranscript)
+{
+    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
+    ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
+    ScriptedHttpServer openAI(Clock::system(), QUENDLE_E2E_OPENAI_PORT);
+    ASSERT_EQ(openAI.port(), QUENDLE_E2E_OPENAI_PORT) << "the fake's fixed port is taken";
+    openAI.setFallback(ScriptedAnswer::json(
+        200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
+    ASSERT_NO_FATAL_FAILURE(startTarget());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    ASSERT_NO_FATAL_FAILURE(dictate());
+
+    ASSERT_TRUE(waitUntil([&] { return openAI.requestCount() >= 1; }, uploadTimeout))
+        << m_program->output().toStdString();
+    ASSERT_TRUE(
+        waitForText([](const QString& text) { return text == openAITranscript; }, uploadTimeout))
+        << "the target holds \"" << received().toStdString() << "\"\n"
+        << m_program->output().toStdString();
+    ASSERT_EQ(openAI.requestCount(), 1);
+    const RecordedRequest request = openAI.requests().first();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/v1/audio/transcriptions");
+    EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer sk-e2e-test-key"));
+    const std::optional<QByteArray> file = uploadedFile(request);
+    ASSERT_TRUE(file) << "no file part in the upload";
+    const std::optional<WavFile> wav = WavFile::parse(*file);
+    ASSERT_TRUE(wav) << "the uploaded file is no WAV";
+    EXPECT_EQ(wav->formatTag, 1);
+    EXPECT_EQ(wav->sampleRate, 16000);
+    EXPECT_EQ(wav->channels, 1);
+    EXPECT_EQ(wav->bitsPerSample, 16);
+    // The key was held a little longer than the speech lasted: from before it began until the
+    // player had drained.
+    EXPECT_GT(wav->seconds(), 0.8 * m_speechSeconds);
+    EXPECT_LT(wav->seconds(), m_speechSeconds + 5.0);
+    EXPECT_GT(wav->rms(), 0.01) << "the recording is silent";
+    EXPECT_GT(wav->shareAbove(0.05), 0.05) << "the recording is mostly silent";
+
+    ASSERT_NO_FATAL_FAILURE(stopProgram());
+}
+
+TEST_F(DictationEndToEndTest, ServiceThatAsksForOnDeviceGetsTheSpeechTranscribedHere)
+{
+    FakeQuendleService service;
+    const qint64 tomorrow = QDateTime::currentMSecsSinceEpoch() + 24 * 3600 * 1000;
+    service.enqueue(QStringLiteral("/v1/transcribe"),
+        FakeQuendleService::Answer::json(
+            403, R"({"error":"on_device_only","resets_at":)" + QByteArray::number(tomorrow) + "}"));
+    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("service"));
+    defaults().setString(QStringLiteral("serverURL"), service.baseURL().toString());
+    ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("device-token"), "e2e-device-token"));
+    ASSERT_NO_FATAL_FAILURE(startTarget());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    ASSERT_NO_FATAL_FAILURE(dictate());
+
+    ASSERT_TRUE(
+        waitUntil([&] { return !service.requests(QStringLiteral("/v1/transcribe")).isEmpty(); },
+            uploadTimeout))
+        << m_program->output().toStdString();
+    ASSERT_TRUE(
+        waitForText([](const QString& text) { return !text.trimmed().isEmpty(); }, onDeviceTimeout))
+        << m_program->output().toStdString();
+    std::printf("transcribed on this machine: \"%s\"\n", qPrintable(received()));
+    const auto uploads = service.requests(QStringLiteral("/v1/transcribe"));
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads.first().header("Authorization"), QByteArray("Bearer e2e-device-token"));
+    EXPECT_TRUE(m_program->output().contains("the server asks for on-device transcription"));
+
+    ASSERT_NO_FATAL_FAILURE(stopProgram());
+}
+
+} // namespace
