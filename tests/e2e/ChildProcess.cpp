@@ -1,6 +1,6 @@
 #include "ChildProcess.h"
 
-#include "WaitUntil.h"
+#include <QTest>
 
 namespace quendle::test {
 
@@ -21,15 +21,14 @@ ChildProcess::~ChildProcess()
     m_process.waitForFinished(5000);
 }
 
-bool ChildProcess::waitForOutput(
-    const QByteArray& text, std::chrono::milliseconds timeout, qsizetype from)
+bool ChildProcess::waitForOutput(const QByteArray& text, int timeoutMs, qsizetype from)
 {
-    return waitUntil([&] { return m_output.indexOf(text, from) >= 0; }, timeout);
+    return QTest::qWaitFor([&] { return m_output.indexOf(text, from) >= 0; }, timeoutMs);
 }
 
-QByteArray ChildProcess::waitForLine(qsizetype& from, std::chrono::milliseconds timeout)
+QByteArray ChildProcess::waitForLine(qsizetype& from, int timeoutMs)
 {
-    if (!waitUntil([&] { return m_output.indexOf('\n', from) >= 0; }, timeout))
+    if (!QTest::qWaitFor([&] { return m_output.indexOf('\n', from) >= 0; }, timeoutMs))
         return {};
     const qsizetype end = m_output.indexOf('\n', from);
     const QByteArray line = m_output.mid(from, end - from).trimmed();
@@ -37,15 +36,15 @@ QByteArray ChildProcess::waitForLine(qsizetype& from, std::chrono::milliseconds 
     return line;
 }
 
-bool ChildProcess::waitForExit(std::chrono::milliseconds timeout)
+bool ChildProcess::waitForExit(int timeoutMs)
 {
-    return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeout);
+    return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
 }
 
-bool ChildProcess::terminate(std::chrono::milliseconds timeout)
+bool ChildProcess::terminate(int timeoutMs)
 {
     m_process.terminate();
-    return waitForExit(timeout);
+    return waitForExit(timeoutMs);
 }
 
 bool ChildProcess::exitedNormally() const

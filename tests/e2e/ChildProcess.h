@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <chrono>
 
 namespace quendle::test {
 
@@ -20,13 +19,12 @@ public:
 
     QByteArray output() const { return m_output; }
     // Waits until the output holds `text` somewhere after its first `from` bytes.
-    bool waitForOutput(
-        const QByteArray& text, std::chrono::milliseconds timeout, qsizetype from = 0);
+    bool waitForOutput(const QByteArray& text, int timeoutMs, qsizetype from = 0);
     // The output's next line after `from` that is complete, or an empty one when none came in time.
-    QByteArray waitForLine(qsizetype& from, std::chrono::milliseconds timeout);
-    bool waitForExit(std::chrono::milliseconds timeout);
+    QByteArray waitForLine(qsizetype& from, int timeoutMs);
+    bool waitForExit(int timeoutMs);
     // SIGTERM, then waits for the exit.
-    bool terminate(std::chrono::milliseconds timeout);
+    bool terminate(int timeoutMs);
 
     bool exitedNormally() const;
     int exitCode() const { return m_process.exitCode(); }

@@ -4,7 +4,6 @@
 #include "ChildProcess.h"
 #include "Hotkeys/HotkeyStore.h"
 #include "Platform/Defaults/UserDefaults.h"
-#include "WaitUntil.h"
 #include "WavFile.h"
 #include "servers/FakeQuendleService.h"
 #include "servers/ScriptedHttpServer.h"
@@ -17,13 +16,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <functional>
 #include <gmock/gmock.h>
 
 using namespace quendle;
 using namespace quendle::test;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -37,10 +36,10 @@ const QString openAITranscript = QStringLiteral("Send the quarterly report befor
 const QString keychainService = QStringLiteral("com.tolmarin.brenvik");
 
 // Long enough for a loaded machine; every wait ends as soon as its condition holds.
-constexpr auto startupTimeout = 30s;
-constexpr auto uploadTimeout = 60s;
-constexpr auto onDeviceTimeout = 180s;
-constexpr auto exitTimeout = 15s;
+constexpr int startupTimeoutMs = 30000;
+constexpr int uploadTimeoutMs = 60000;
+constexpr int onDeviceTimeoutMs = 180000;
+constexpr int exitTimeoutMs = 15000;
 
 // The file part of a multipart/form-data request, nothing when it has none.
 std::optional<QByteArray> uploadedFile(const RecordedRequest& request)
@@ -146,13 +145,13 @@ protected:
         m_target = std::make_unique<ChildProcess>(
             QStringLiteral(QUENDLE_E2E_TARGET), QStringList { m_received }, environment);
         qsizetype read = 0;
-        const QByteArray window = m_target->waitForLine(read, startupTimeout);
+        const QByteArray window = m_target->waitForLine(read, startupTimeoutMs);
         ASSERT_FALSE(window.isEmpty()) << "the target window did not show";
         ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                       { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                           QString::fromLatin1(window) }),
             0);
-        ASSERT_EQ(m_target->waitForLine(read, startupTimeout), QByteArray("active"));
+        ASSERT_EQ(m_target->waitForLine(read, startupTimeoutMs), QByteArray("active"));
     }
 
     QString received() const
@@ -171,7 +170,7 @@ protected:
             QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
         m_program = std::make_unique<ChildProcess>(
             QStringLiteral(QUENDLE_E2E_PROGRAM), QStringList {}, environment);
-        ASSERT_TRUE(m_program->waitForOutput("hotkey tap created", startupTimeout))
+        ASSERT_TRUE(m_program->waitForOutput("hotkey tap created", startupTimeoutMs))
             << m_program->output().toStdString();
     }
 
@@ -181,11 +180,11 @@ protected:
         const qsizetype mark = m_program->output().size();
         m_keyboard.press(pushToTalkX11Key);
         m_keyHeld = true;
-        ASSERT_TRUE(m_program->waitForOutput("recording started", startupTimeout, mark))
+        ASSERT_TRUE(m_program->waitForOutput("recording started", startupTimeoutMs, mark))
             << m_program->output().toStdString();
         ChildProcess player(QStringLiteral("paplay"),
             { QStringLiteral("-d"), QStringLiteral("quendle_mic_feed"), m_speech });
-        ASSERT_TRUE(player.waitForExit(uploadTimeout));
+        ASSERT_TRUE(player.waitForExit(uploadTimeoutMs));
         ASSERT_TRUE(player.exitedNormally() && player.exitCode() == 0)
             << player.output().toStdString();
         m_keyboard.release(pushToTalkX11Key);
@@ -194,10 +193,9 @@ protected:
     }
 
     // Waits for the text in the target and prints how long it took after the key came up.
-    bool waitForText(
-        const std::function<bool(const QString&)>& arrived, std::chrono::milliseconds timeout)
+    bool waitForText(const std::function<bool(const QString&)>& arrived, int timeoutMs)
     {
-        if (!waitUntil([&] { return arrived(received()); }, timeout))
+        if (!QTest::qWaitFor([&] { return arrived(received()); }, timeoutMs))
             return false;
         std::printf("key release to text in the target: %lld ms\n",
             static_cast<long long>(m_released.elapsed()));
@@ -206,7 +204,7 @@ protected:
 
     void stopProgram()
     {
-        ASSERT_TRUE(m_program->terminate(exitTimeout)) << "SIGTERM did not end the program";
+        ASSERT_TRUE(m_program->terminate(exitTimeoutMs)) << "SIGTERM did not end the program";
         EXPECT_TRUE(m_program->exitedNormally());
         EXPECT_EQ(m_program->exitCode(), 0);
     }
@@ -236,10 +234,10 @@ TEST_F(DictationEndToEndTest, OwnKeySendsTheSpeechToOpenAIAndTypesTheTranscript)
 
     ASSERT_NO_FATAL_FAILURE(dictate());
 
-    ASSERT_TRUE(waitUntil([&] { return openAI.requestCount() >= 1; }, uploadTimeout))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openAI.requestCount() >= 1; }, uploadTimeoutMs))
         << m_program->output().toStdString();
     ASSERT_TRUE(
-        waitForText([](const QString& text) { return text == openAITranscript; }, uploadTimeout))
+        waitForText([](const QString& text) { return text == openAITranscript; }, uploadTimeoutMs))
         << "the target holds \"" << received().toStdString() << "\"\n"
         << m_program->output().toStdString();
     ASSERT_EQ(openAI.requestCount(), 1);
@@ -280,12 +278,12 @@ TEST_F(DictationEndToEndTest, ServiceThatAsksForOnDeviceGetsTheSpeechTranscribed
 
     ASSERT_NO_FATAL_FAILURE(dictate());
 
-    ASSERT_TRUE(
-        waitUntil([&] { return !service.requests(QStringLiteral("/v1/transcribe")).isEmpty(); },
-            uploadTimeout))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !service.requests(QStringLiteral("/v1/transcribe")).isEmpty(); },
+        uploadTimeoutMs))
         << m_program->output().toStdString();
-    ASSERT_TRUE(
-        waitForText([](const QString& text) { return !text.trimmed().isEmpty(); }, onDeviceTimeout))
+    ASSERT_TRUE(waitForText(
+        [](const QString& text) { return !text.trimmed().isEmpty(); }, onDeviceTimeoutMs))
         << m_program->output().toStdString();
     std::printf("transcribed on this machine: \"%s\"\n", qPrintable(received()));
     const auto uploads = service.requests(QStringLiteral("/v1/transcribe"));
