@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Support/Error.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <QVersionNumber>
 #include <QtGlobal>
 #include <optional>
 
@@ -17,6 +21,33 @@ struct UpdateFeed {
     std::optional<QString> minimumSystem;
 
     bool operator==(const UpdateFeed&) const = default;
+
+    // A feed document that does not hold a whole feed; nothing is defaulted.
+    class DecodingError final : public Error {
+    public:
+        explicit DecodingError(QString reason);
+        QString localizedDescription() const override;
+
+    private:
+        QString m_reason;
+    };
+
+    // Decodes one feed document: "version", "build" (a JSON integer), "url" (a valid URL),
+    // "sha256" and an optional "minimumSystem"; other keys are ignored. Throws DecodingError.
+    static UpdateFeed decode(const QByteArray& json);
+
+    // The maker's web host, which serves the feed and the archives.
+    static QUrl makerHost();
+    // The feed's address on a host ("/download/latest.json").
+    static QUrl location(const QUrl& host = makerHost());
+
+    // Build numbers alone decide; the version text plays no part.
+    bool isNewer(qint64 runningBuild) const;
+    // Whether the archive lies in the maker's download area: "https" on the maker's host under
+    // "/download/". Port, query and fragment are not examined.
+    bool isTrustedSource() const;
+    // Whether a system of that version (major, minor, patch) meets the minimum.
+    bool runs(const QVersionNumber& system) const;
 };
 
 } // namespace quendle

@@ -1,0 +1,7 @@
+#include "App/TrayIcon.h"
+
+namespace quendle {
+
+TrayIcon::~TrayIcon() = default;
+
+} // namespace quendle

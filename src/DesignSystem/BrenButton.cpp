@@ -1,0 +1,64 @@
+#include "DesignSystem/BrenButton.h"
+
+#include "DesignSystem/ControlDrawing.h"
+#include "DesignSystem/DesignFont.h"
+#include "DesignSystem/Palette.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace quendle {
+
+BrenButton::BrenButton(
+    const QString& title, Emphasis emphasis, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent)
+    , action(std::move(action))
+    , m_emphasis(emphasis)
+{
+    setText(title);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (this->action)
+            this->action();
+    });
+}
+
+void BrenButton::setEmphasis(Emphasis emphasis)
+{
+    m_emphasis = emphasis;
+    update();
+}
+
+QFont BrenButton::titleFont() const
+{
+    return DesignFont::system(13, m_emphasis == Emphasis::filled ? QFont::Medium : QFont::Normal);
+}
+
+QSize BrenButton::sizeHint() const
+{
+    const QFontMetricsF metrics(titleFont());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text()) + 20)),
+        int(std::ceil(metrics.height() + 7)));
+}
+
+void BrenButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1 : 0.4);
+    const bool filled = m_emphasis == Emphasis::filled;
+    // Room below for the shadow that falls 1 down.
+    const QRectF shape = QRectF(rect()).adjusted(0, 0, 0, -1);
+    if (!filled)
+        ControlDrawing::shadow(painter, shape, 9, 0.5, 1, 0.06);
+    ControlDrawing::fillRounded(painter, shape, 9, filled ? Palette::accent() : Palette::control());
+    if (!filled)
+        ControlDrawing::strokeInside(painter, shape, 9, 0.5, Palette::controlBorder());
+    painter.setFont(titleFont());
+    painter.setPen(filled ? Palette::systemWhite() : Palette::ink());
+    painter.drawText(shape, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+} // namespace quendle

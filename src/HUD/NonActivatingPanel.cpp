@@ -1,0 +1,51 @@
+#include "HUD/NonActivatingPanel.h"
+
+#include "Platform/Display/Compositor.h"
+
+#include <QWindow>
+
+namespace quendle {
+
+namespace {
+// Bypassing the window manager keeps the panel out of the taskbar, the pager and the focus
+// chain, on every workspace, and above full-screen windows when it is shown.
+constexpr Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+    | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput;
+} // namespace
+
+NonActivatingPanel::NonActivatingPanel(QWidget* parent)
+    : QWidget(parent, panelFlags)
+    , m_translucent(Compositor::isRunning())
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    if (m_translucent)
+        setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void NonActivatingPanel::setIgnoresMouseEvents(bool ignores)
+{
+    m_ignoresMouse = ignores;
+    auto flags = windowFlags();
+    flags.setFlag(Qt::WindowTransparentForInput, ignores);
+    // QWidget::setWindowFlags would destroy and recreate the native window; the flag is
+    // switched on the window that exists instead.
+    overrideWindowFlags(flags);
+    if (auto* window = windowHandle())
+        window->setFlags(flags);
+}
+
+void NonActivatingPanel::orderFront()
+{
+    show();
+    raise();
+}
+
+void NonActivatingPanel::setShape(const QRegion& shape)
+{
+    if (!m_translucent)
+        setMask(shape);
+}
+
+} // namespace quendle

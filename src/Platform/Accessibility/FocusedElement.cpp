@@ -1,0 +1,7 @@
+#include "FocusedElement.h"
+
+namespace quendle {
+
+FocusedElement::~FocusedElement() = default;
+
+} // namespace quendle

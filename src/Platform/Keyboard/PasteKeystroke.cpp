@@ -1,0 +1,7 @@
+#include "PasteKeystroke.h"
+
+namespace quendle {
+
+PasteKeystroke::~PasteKeystroke() = default;
+
+} // namespace quendle

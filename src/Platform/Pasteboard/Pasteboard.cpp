@@ -1,0 +1,7 @@
+#include "Pasteboard.h"
+
+namespace quendle {
+
+Pasteboard::~Pasteboard() = default;
+
+} // namespace quendle

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/Secrets/SecretStoreBackend.h"
+
+namespace quendle {
+
+// The desktop's Secret Service (GNOME Keyring, KWallet) through libsecret, in its default
+// collection. Items are matched by their "service" and "account" attributes alone, whatever
+// schema stored them, so one set from the shell with `secret-tool store --label=… service …
+// account …` is found too. Nothing is ever unlocked: unlocking prompts, so a locked collection
+// or item is reported as `locked` instead. Each call opens its own connection to the service,
+// so a service that starts or stops later is seen by the next call.
+class LibsecretStore final : public SecretStoreBackend {
+public:
+    SecretStatus find(const SecretItemId& item) override;
+    SecretData copyData(const SecretItemId& item) override;
+    SecretStatus update(const SecretItemId& item, const QByteArray& secret) override;
+    SecretStatus add(const SecretItemId& item, const QByteArray& secret) override;
+    SecretStatus remove(const SecretItemId& item) override;
+};
+
+} // namespace quendle

@@ -1,0 +1,7 @@
+#include "Platform/Secrets/SecretStoreBackend.h"
+
+namespace quendle {
+
+SecretStoreBackend::~SecretStoreBackend() = default;
+
+} // namespace quendle

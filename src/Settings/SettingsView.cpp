@@ -1,0 +1,240 @@
+#include "SettingsView.h"
+
+#include "DesignSystem/DesignFont.h"
+#include "DesignSystem/Palette.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Settings/SettingsSelection.h"
+#include "Settings/TabPill.h"
+#include "Support/RawValue.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace quendle {
+
+namespace {
+
+// Own-key mode shows the Model tab, service mode (also when nothing is stored) the Account
+// tab; read from the stored setting at every call, as the account area does.
+bool isOwnKeyMode()
+{
+    return UserDefaults::standard().string(QStringLiteral("serviceMode"))
+        == QStringLiteral("ownKey");
+}
+
+// A rectangle filled with a palette colour read at paint time, so it follows the desktop's
+// colour scheme; rounded when a radius is given.
+class FilledArea final : public QWidget {
+public:
+    FilledArea(std::function<QColor()> colour, double radius = 0, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_colour(std::move(colour))
+        , m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.fillPath(path, m_colour());
+    }
+
+private:
+    std::function<QColor()> m_colour;
+    double m_radius;
+};
+
+} // namespace
+
+const std::array<SettingsView::Tab, 6>& SettingsView::Tab::allCases()
+{
+    static const std::array<Tab, 6> cases { general, keys, model, dictionary, permissions,
+        account };
+    return cases;
+}
+
+std::optional<SettingsView::Tab> SettingsView::Tab::fromRaw(const QString& raw)
+{
+    return caseWithRawValue<Tab>(raw);
+}
+
+QString SettingsView::Tab::rawValue() const
+{
+    switch (m_value) {
+    case general:
+        return QStringLiteral("general");
+    case keys:
+        return QStringLiteral("keys");
+    case model:
+        return QStringLiteral("model");
+    case dictionary:
+        return QStringLiteral("dictionary");
+    case permissions:
+        return QStringLiteral("permissions");
+    case account:
+        return QStringLiteral("account");
+    }
+    return {};
+}
+
+QString SettingsView::Tab::title() const
+{
+    switch (m_value) {
+    case general:
+        return QCoreApplication::translate("Quendle", "General");
+    case keys:
+        return QCoreApplication::translate("Quendle", "Hotkeys");
+    case model:
+        return QCoreApplication::translate("Quendle", "Model");
+    case dictionary:
+        return QCoreApplication::translate("Quendle", "Vocabulary");
+    case permissions:
+        return QCoreApplication::translate("Quendle", "Permissions");
+    case account:
+        return QCoreApplication::translate("Quendle", "Account");
+    }
+    return {};
+}
+
+std::vector<SettingsView::Tab> SettingsView::Tab::visible()
+{
+    if (isOwnKeyMode())
+        return { general, keys, model, dictionary, permissions };
+    return { general, keys, dictionary, permissions, account };
+}
+
+SettingsView::SettingsView(HotkeyManager* hotkeys, SettingsSelection& selection, QWidget* parent)
+    : QWidget(parent)
+    , m_hotkeys(hotkeys)
+    , m_selection(selection)
+{
+    setFixedWidth(width);
+    setFont(DesignFont::system(13));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeTitleBar());
+    column->addWidget(makeSeparator());
+    column->addWidget(makeContentArea(), 1);
+    buildTabBar();
+    buildContent();
+    connect(&m_selection, &SettingsSelection::tabChanged, this, [this] {
+        buildTabBar();
+        buildContent();
+    });
+}
+
+QWidget* SettingsView::tabContent() const
+{
+    return m_tabView;
+}
+
+// A pill or a tab view may be the one whose click led here, so it goes once its event is done.
+void SettingsView::discard(QWidget* widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void SettingsView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::window());
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    // The service mode may have changed while the window was away.
+    buildTabBar();
+    QWidget::showEvent(event);
+}
+
+QWidget* SettingsView::makeTitleBar()
+{
+    auto* bar = new FilledArea(&Palette::titleBar);
+    bar->setFixedHeight(titleBarHeight);
+    auto* centring = new QHBoxLayout(bar);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto* group = new FilledArea(&Palette::selection, 12);
+    m_pillRow = new QHBoxLayout(group);
+    m_pillRow->setContentsMargins(3, 3, 3, 3);
+    m_pillRow->setSpacing(2);
+    centring->addWidget(group, 0, Qt::AlignCenter);
+    return bar;
+}
+
+QWidget* SettingsView::makeSeparator()
+{
+    auto* divider = new FilledArea(&Palette::hairline);
+    divider->setFixedHeight(1);
+    return divider;
+}
+
+QScrollArea* SettingsView::makeContentArea()
+{
+    m_content = new QScrollArea;
+    m_content->setFrameShape(QFrame::NoFrame);
+    m_content->setWidgetResizable(true);
+    m_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* inset = new QWidget;
+    auto* layout = new QVBoxLayout(inset);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(0);
+    m_content->setWidget(inset);
+    // The view's own background shows through.
+    m_content->viewport()->setAutoFillBackground(false);
+    inset->setAutoFillBackground(false);
+    return m_content;
+}
+
+void SettingsView::buildTabBar()
+{
+    for (TabPill* pill : m_pills)
+        discard(pill);
+    m_pills.clear();
+    for (const Tab tab : Tab::visible()) {
+        const bool isSelected = tab == m_selection.tab();
+        auto* pill = new TabPill(tab.title(), isSelected, [this, tab] {
+            if (m_selection.tab() != tab)
+                m_selection.setTab(tab);
+        });
+        pill->setObjectName(tab.rawValue());
+        m_pillRow->addWidget(pill);
+        pill->show();
+        m_pills.push_back(pill);
+    }
+}
+
+// The content follows the selection alone: a selected tab that the tab bar does not show is
+// still shown, with no pill highlighted.
+void SettingsView::buildContent()
+{
+    if (m_tabView)
+        discard(m_tabView);
+    m_tabView = makeTabView(m_selection.tab());
+    m_content->widget()->layout()->addWidget(m_tabView);
+    m_tabView->show();
+}
+
+// Each tab's own view is not built yet: an empty area stands in for it, made afresh each time
+// the tab is selected.
+QWidget* SettingsView::makeTabView(Tab tab)
+{
+    auto* view = new QWidget;
+    view->setObjectName(tab.rawValue());
+    view->setAccessibleName(tab.title());
+    return view;
+}
+
+} // namespace quendle

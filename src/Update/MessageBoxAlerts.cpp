@@ -1,0 +1,46 @@
+#include "MessageBoxAlerts.h"
+
+#include "Platform/Application/WindowActivation.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+
+namespace quendle {
+
+void MessageBoxAlerts::message(const QString& title, const QString& text)
+{
+    QMessageBox box;
+    box.setText(title);
+    box.setInformativeText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    runInFront(box);
+}
+
+bool MessageBoxAlerts::ask(
+    const QString& title, const QString& text, const QString& first, const QString& second)
+{
+    QMessageBox box;
+    box.setText(title);
+    box.setInformativeText(text);
+    QPushButton* accept = box.addButton(first, QMessageBox::AcceptRole);
+    box.addButton(second, QMessageBox::RejectRole);
+    box.setDefaultButton(accept);
+    runInFront(box);
+    return box.clickedButton() == accept;
+}
+
+// Once the box is up inside its own event loop it asks to come to the front.
+void MessageBoxAlerts::runInFront(QMessageBox& box)
+{
+    QMetaObject::invokeMethod(
+        &box,
+        [&box] {
+            if (QWindow* window = box.windowHandle())
+                WindowActivation::bringToFront(*window);
+        },
+        Qt::QueuedConnection);
+    box.exec();
+}
+
+} // namespace quendle

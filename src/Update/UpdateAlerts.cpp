@@ -1,0 +1,7 @@
+#include "UpdateAlerts.h"
+
+namespace quendle {
+
+UpdateAlerts::~UpdateAlerts() = default;
+
+} // namespace quendle

@@ -1,0 +1,105 @@
+#include "UpdateFeed.h"
+
+#include "Support/JsonReader.h"
+
+#include <array>
+
+namespace quendle {
+
+UpdateFeed::DecodingError::DecodingError(QString reason)
+    : m_reason(std::move(reason))
+{
+}
+
+QString UpdateFeed::DecodingError::localizedDescription() const
+{
+    return m_reason;
+}
+
+namespace {
+
+template <typename T> T required(const JsonField<T>& field, const char* key)
+{
+    if (!field.isPresent())
+        throw UpdateFeed::DecodingError(
+            QStringLiteral("the feed's \"%1\" is missing or of the wrong type")
+                .arg(QLatin1String(key)));
+    return field.value;
+}
+
+// Dot-separated decimal numbers; a piece that is not one is skipped, so the ones after it
+// move up a place. The first three count, a missing one as 0.
+std::array<qint64, 3> requiredVersion(const QString& text)
+{
+    std::array<qint64, 3> numbers {};
+    size_t found = 0;
+    for (const QString& piece : text.split(u'.', Qt::SkipEmptyParts)) {
+        bool isNumber = false;
+        const qint64 number = piece.toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        numbers[found++] = number;
+        if (found == numbers.size())
+            break;
+    }
+    return numbers;
+}
+
+} // namespace
+
+UpdateFeed UpdateFeed::decode(const QByteArray& json)
+{
+    const std::optional<JsonReader> reader = JsonReader::parseObject(json);
+    if (!reader)
+        throw DecodingError(QStringLiteral("the feed is not a JSON object"));
+    UpdateFeed feed;
+    feed.version = required(reader->string(QStringLiteral("version")), "version");
+    feed.build = required(reader->integer(QStringLiteral("build")), "build");
+    const QString url = required(reader->string(QStringLiteral("url")), "url");
+    feed.url = QUrl(url, QUrl::StrictMode);
+    if (url.isEmpty() || !feed.url.isValid())
+        throw DecodingError(QStringLiteral("the feed's \"url\" is not a valid URL"));
+    feed.sha256 = required(reader->string(QStringLiteral("sha256")), "sha256");
+    const JsonField<QString> minimum = reader->string(QStringLiteral("minimumSystem"));
+    if (!minimum.isValidOptional())
+        throw DecodingError(QStringLiteral("the feed's \"minimumSystem\" is not a string"));
+    feed.minimumSystem = minimum.optional();
+    return feed;
+}
+
+QUrl UpdateFeed::makerHost()
+{
+    return QUrl(QStringLiteral("https://quendle.app"));
+}
+
+QUrl UpdateFeed::location(const QUrl& host)
+{
+    return host.resolved(QUrl(QStringLiteral("/download/latest.json")));
+}
+
+bool UpdateFeed::isNewer(qint64 runningBuild) const
+{
+    return build > runningBuild;
+}
+
+bool UpdateFeed::isTrustedSource() const
+{
+    if (url.scheme() != QLatin1String("https"))
+        return false;
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (host.isEmpty() || host != makerHost().host(QUrl::FullyEncoded))
+        return false;
+    return url.path(QUrl::FullyEncoded).startsWith(QLatin1String("/download/"));
+}
+
+bool UpdateFeed::runs(const QVersionNumber& system) const
+{
+    if (!minimumSystem)
+        return true;
+    const std::array<qint64, 3> required = requiredVersion(*minimumSystem);
+    const std::array<qint64, 3> running { system.majorVersion(), system.minorVersion(),
+        system.microVersion() };
+    return running >= required;
+}
+
+} // namespace quendle

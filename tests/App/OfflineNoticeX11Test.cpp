@@ -1,0 +1,51 @@
+#include "App/OfflineNotice.h"
+#include "App/OfflineNoticeView.h"
+#include "support/X11Input.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+
+using quendle::test::X11Input;
+
+// The notice may appear on its own just before a transcript is pasted: the window the user
+// dictates into must keep the keyboard.
+TEST(OfflineNoticeX11Test, AppearingLeavesTheFocusWhereItWas)
+{
+    QLineEdit editor;
+    editor.setGeometry(200, 200, 400, 40);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(X11Input::focus(editor));
+
+    OfflineNotice::anchor = [] { return std::optional<QRect>(QRect()); };
+    QCursor::setPos(900, 300);
+    OfflineNotice::show(QDateTime(QDate(2027, 5, 12), QTime(12, 0), QTimeZone::utc()));
+    auto* view = OfflineNotice::current();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    QTest::qWait(150);
+    EXPECT_EQ(X11Input::inputFocus(), editor.winId());
+    EXPECT_FALSE(view->isActiveWindow());
+    // It opens by the pointer when the tray does not tell where its icon is.
+    EXPECT_LT(std::abs(view->geometry().center().x() - 900), 2);
+    EXPECT_GE(view->geometry().top(), 300);
+
+    QDir().mkpath(QStringLiteral("/tmp/quendle-shots"));
+    const auto frame = view->geometry();
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(QStringLiteral("/tmp/quendle-shots/x11-on-device-notice.png"));
+
+    view->gotIt()->click();
+    QTest::qWait(0);
+    EXPECT_EQ(OfflineNotice::current(), nullptr);
+    OfflineNotice::anchor = nullptr;
+}

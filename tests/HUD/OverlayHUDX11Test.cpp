@@ -1,0 +1,130 @@
+#include "HUD/HUDContentView.h"
+#include "HUD/NonActivatingPanel.h"
+#include "HUD/OverlayHUD.h"
+#include "Settings/Preferences.h"
+#include "support/X11Input.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using State = OverlayHUD::State;
+
+namespace {
+using quendle::test::X11Input;
+
+// What the desktop shows where the panel stands, shape and all.
+void screenshot(const NonActivatingPanel& panel, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("/tmp/quendle-shots"));
+    QTest::qWait(50);
+    const auto frame = panel.geometry().adjusted(-6, -6, 6, 6);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(QStringLiteral("/tmp/quendle-shots/%1.png").arg(name));
+}
+
+// A window of "another application" that has the keyboard focus, as the one the user dictates
+// into.
+class OverlayHUDX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Preferences::setHudPosition(HUDPosition::aboveDock);
+        editor.setWindowTitle(QStringLiteral("dictation target"));
+        editor.setGeometry(200, 200, 400, 40);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ASSERT_TRUE(X11Input::focus(editor));
+        QCursor::setPos(400, 220);
+    }
+
+    void expectFocusStays()
+    {
+        QTest::qWait(100);
+        EXPECT_EQ(X11Input::inputFocus(), editor.winId());
+        EXPECT_FALSE(hud.panel()->isActiveWindow());
+    }
+
+    QLineEdit editor;
+    OverlayHUD hud;
+};
+} // namespace
+
+TEST_F(OverlayHUDX11Test, ShowingEveryStateLeavesTheFocusWhereItWas)
+{
+    const struct {
+        State state;
+        std::optional<HandsFree> handsFree;
+        const char* shot;
+    } cases[] = {
+        { State::recording(), std::nullopt, "x11-recording" },
+        { State::processing(), std::nullopt, "x11-processing" },
+        { State::notice({ QStringLiteral("Can’t reach the server"), std::nullopt,
+              DictationNotice::Action::retry, DictationNotice::Tone::alert }),
+            std::nullopt, "x11-notice" },
+        { State::recording(), HandsFree(QStringLiteral("F5"), 1, 0, 600, 120), "x11-hands-free" },
+    };
+    for (const auto& c : cases) {
+        hud.setHandsFree(c.handsFree);
+        hud.show(c.state);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
+        for (int i = 0; i < 6; ++i)
+            hud.updateLevel(0.02F * float(i));
+        expectFocusStays();
+        screenshot(*hud.panel(), QString::fromLatin1(c.shot));
+        hud.hide();
+    }
+}
+
+TEST_F(OverlayHUDX11Test, ClickingTheNoticeRunsItsActionWithoutTakingTheFocus)
+{
+    std::optional<DictationNotice::Action> action;
+    hud.onNoticeAction = [&](DictationNotice::Action a) { action = a; };
+    hud.show(State::notice({ QStringLiteral("This Mac was removed from your account"), std::nullopt,
+        DictationNotice::Action::signIn, DictationNotice::Tone::info }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
+    QTest::qWait(50);
+    X11Input::clickAt(hud.panel()->geometry().center() + QPoint(150, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action.has_value(); }, 3000));
+    EXPECT_EQ(action, DictationNotice::Action::signIn);
+    EXPECT_FALSE(hud.panel()->isVisible());
+    expectFocusStays();
+}
+
+TEST_F(OverlayHUDX11Test, ClickingTheStopControlStopsWithoutTakingTheFocus)
+{
+    int stops = 0;
+    hud.onStop = [&] { ++stops; };
+    hud.setHandsFree(HandsFree(std::nullopt, 30, 0, 600, 120));
+    hud.show(State::recording());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
+    QTest::qWait(50);
+    const auto stop = hud.content()->stopButtonRect().center().toPoint();
+    X11Input::clickAt(hud.content()->mapToGlobal(stop));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 1; }, 3000));
+    expectFocusStays();
+}
+
+TEST_F(OverlayHUDX11Test, AFailureLetsTheClickThroughToTheWindowBelow)
+{
+    // The overlay near the pointer covers the editor; the click must land in the editor.
+    Preferences::setHudPosition(HUDPosition::atCursor);
+    editor.setGeometry(100, 300, 600, 200);
+    QTest::qWait(50);
+    QCursor::setPos(400, 320);
+    hud.show(State::failed(QStringLiteral("Nothing was heard")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
+    ASSERT_TRUE(editor.geometry().contains(hud.panel()->geometry().center()));
+    editor.clear();
+    editor.setText(QStringLiteral("abc"));
+    editor.setCursorPosition(0);
+    QTest::qWait(50);
+    X11Input::clickAt(hud.panel()->geometry().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.cursorPosition() == 3; }, 3000));
+    Preferences::setHudPosition(HUDPosition::aboveDock);
+}

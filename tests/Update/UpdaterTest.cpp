@@ -1,0 +1,378 @@
+#include "Update/Updater.h"
+
+#include "fakes/CapturingLogSink.h"
+#include "fakes/FakeUpdateAlerts.h"
+#include "fakes/VirtualClock.h"
+#include "servers/FakeQuendleService.h"
+#include "support/FinishTask.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using quendle::test::FakeQuendleService;
+using quendle::test::FakeUpdateAlerts;
+using Answer = FakeQuendleService::Answer;
+using Kind = Updater::State::Kind;
+
+namespace {
+
+const QString feedPath = QStringLiteral("/download/latest.json");
+
+QByteArray feedJson(qint64 build, const char* url = "https://quendle.app/download/Quendle-2.zip",
+    const char* minimumSystem = nullptr)
+{
+    QByteArray json = R"({"version":"2.0","build":)" + QByteArray::number(build) + R"(,"url":")"
+        + url + R"(","sha256":"ab12")";
+    if (minimumSystem)
+        json += R"(,"minimumSystem":")" + QByteArray(minimumSystem) + '"';
+    return json + '}';
+}
+
+// An updater on the virtual clock that fetches its feed from a local server, answers through
+// recorded alerts and would replace a program in a folder of the test's own.
+class UpdaterTest : public ::testing::Test {
+protected:
+    UpdaterTest()
+        : server(QString())
+        , alerts(std::make_shared<FakeUpdateAlerts>())
+        , updater(makeUpdater(server.baseURL()))
+    {
+    }
+
+    void SetUp() override
+    {
+        QFile program(bundlePath());
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    }
+
+    QString bundlePath() const { return folder.filePath(QStringLiteral("quendle")); }
+
+    std::unique_ptr<Updater> makeUpdater(const QUrl& host, QString bundle = {})
+    {
+        auto made = std::make_unique<Updater>(
+            clock, host, bundle.isEmpty() ? bundlePath() : bundle, alerts);
+        made->setOnChange([this, raw = made.get()] { states.push_back(raw->state()); });
+        made->setInstaller([this](const UpdateFeed& feed) { installed.push_back(feed); });
+        return made;
+    }
+
+    void answerFeed(Answer answer) { server.enqueue(feedPath, std::move(answer)); }
+    void answerFeed(const QByteArray& json) { answerFeed(Answer::json(200, json)); }
+
+    // Runs one check the user asked for to its end.
+    void checkNow()
+    {
+        updater->checkNow();
+        ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() != Kind::checking; }));
+    }
+
+    std::vector<Kind> kinds() const
+    {
+        std::vector<Kind> result;
+        for (const Updater::State& state : states)
+            result.push_back(state.kind());
+        return result;
+    }
+
+    UpdateFeed feed(qint64 build) const { return UpdateFeed::decode(feedJson(build)); }
+
+    test::ScopedLogCapture logs;
+    test::VirtualClock clock;
+    QTemporaryDir folder;
+    FakeQuendleService server;
+    std::shared_ptr<FakeUpdateAlerts> alerts;
+    std::vector<Updater::State> states;
+    std::vector<UpdateFeed> installed;
+    std::unique_ptr<Updater> updater;
+};
+
+TEST_F(UpdaterTest, StartsIdleWithoutCallingTheObserverOrTouchingTheNetwork)
+{
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(UpdaterTest, ACheckThatEndsWhereItBeganStillReportsBothAssignments)
+{
+    answerFeed(feedJson(Updater::currentBuild()));
+    checkNow();
+    EXPECT_EQ(kinds(), (std::vector { Kind::checking, Kind::idle }));
+    EXPECT_TRUE(
+        logs->contains(QStringLiteral("feed: build %1, running %1").arg(Updater::currentBuild()),
+            LogLevel::Default));
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown[0].title, "You're up to date.");
+    EXPECT_EQ(alerts->shown[0].text, "Installed version: " + Updater::currentVersion());
+    EXPECT_TRUE(alerts->shown[0].buttons.isEmpty());
+}
+
+TEST_F(UpdaterTest, FetchesTheFeedWithAPlainGet)
+{
+    answerFeed(feedJson(Updater::currentBuild()));
+    checkNow();
+    ASSERT_EQ(server.requests().size(), 1);
+    const FakeQuendleService::Request request = server.requests().first();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.path, feedPath);
+    EXPECT_TRUE(request.body.isEmpty());
+}
+
+// A user's check that finds an update goes straight on to the question; the installation
+// happens only after "Install and Restart", and the offer stays whatever the answer.
+TEST_F(UpdaterTest, AUsersCheckThatFindsAnUpdateAsksToInstallIt)
+{
+    for (const bool accept : { true, false }) {
+        SCOPED_TRACE(accept);
+        alerts->shown.clear();
+        alerts->answerFirst = accept;
+        installed.clear();
+        updater->setState(Updater::State::idle());
+        answerFeed(feedJson(Updater::currentBuild() + 1));
+        checkNow();
+        EXPECT_EQ(updater->state(), Updater::State::available(feed(Updater::currentBuild() + 1)));
+        ASSERT_EQ(alerts->shown.size(), 1);
+        EXPECT_EQ(alerts->shown[0].title, "Install the update?");
+        EXPECT_EQ(alerts->shown[0].text, "Quendle will restart. New version: 2.0");
+        EXPECT_EQ(alerts->shown[0].buttons, QStringList({ "Install and Restart", "Later" }));
+        EXPECT_EQ(installed.size(), accept ? 1u : 0u);
+    }
+}
+
+TEST_F(UpdaterTest, AFeedThatIsNotAnAcceptableUpdateEndsIdle)
+{
+    const qint64 running = Updater::currentBuild();
+    struct Case {
+        const char* what;
+        QByteArray json;
+    };
+    const Case cases[] = {
+        { "same build", feedJson(running) },
+        { "older build", feedJson(running - 1) },
+        { "outside /download/", feedJson(running + 1, "https://quendle.app/files/Quendle-2.zip") },
+        { "plain http", feedJson(running + 1, "http://quendle.app/download/Quendle-2.zip") },
+        { "another host", feedJson(running + 1, "https://example.com/download/Quendle-2.zip") },
+        { "system too old",
+            feedJson(running + 1, "https://quendle.app/download/Quendle-2.zip", "999999") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts->shown.clear();
+        updater->setState(Updater::State::available(feed(running + 5)));
+        answerFeed(c.json);
+        checkNow();
+        EXPECT_EQ(updater->state(), Updater::State::idle());
+        EXPECT_EQ(alerts->titles(), QStringList({ "You're up to date." }));
+        EXPECT_TRUE(installed.empty());
+    }
+}
+
+TEST_F(UpdaterTest, AFailedCheckKeepsOfferingTheUpdateFoundBefore)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl refusing(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    struct Case {
+        const char* what;
+        std::optional<Answer> answer; // none: the connection is refused
+        QString logged;
+    };
+    Answer redirect = Answer::json(301, {});
+    redirect.headers.append(std::pair<QByteArray, QByteArray>("Location", "/download/other.json"));
+    const Case cases[] = {
+        { "not found", Answer::json(404, feedJson(Updater::currentBuild() + 1)),
+            "check failed: badResponse" },
+        { "server error", Answer::json(500, {}), "check failed: badResponse" },
+        { "redirect not followed", redirect, "check failed: badResponse" },
+        { "malformed", Answer::json(200, R"({"version":"2.0","build":"9"})"),
+            "check failed: the feed's \"build\" is missing or of the wrong type" },
+        { "refused", std::nullopt, "check failed: Connection refused" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        updater = makeUpdater(c.answer ? server.baseURL() : refusing);
+        alerts->shown.clear();
+        logs->clear();
+        const Updater::State offered = Updater::State::available(feed(Updater::currentBuild() + 1));
+        updater->setState(offered);
+        states.clear();
+        if (c.answer)
+            answerFeed(*c.answer);
+        const auto before = server.requests().size();
+        checkNow();
+        EXPECT_EQ(kinds(), (std::vector { Kind::checking, Kind::available }));
+        EXPECT_EQ(updater->state(), offered);
+        EXPECT_TRUE(logs->contains(c.logged, LogLevel::Error))
+            << logs->messages().join('\n').toStdString();
+        EXPECT_EQ(alerts->shown.size(), 1);
+        EXPECT_EQ(alerts->shown.value(0).title, "Couldn't check for updates.");
+        EXPECT_EQ(alerts->shown.value(0).text, "Check your internet connection and try again.");
+        EXPECT_LE(server.requests().size() - before, 1) << "no redirect followed";
+    }
+}
+
+TEST_F(UpdaterTest, AFeedThatDoesNotAnswerInTwentySecondsFailsTheCheck)
+{
+    Answer held = Answer::json(200, feedJson(Updater::currentBuild() + 1));
+    held.held = true;
+    answerFeed(held);
+    updater->checkNow();
+    ASSERT_TRUE(server.waitForHeld(1));
+    clock.advanceSeconds(19.9);
+    EXPECT_EQ(updater->state(), Updater::State::checking());
+    clock.advanceSeconds(0.1);
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() != Kind::checking; }));
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+    EXPECT_TRUE(
+        logs->contains(QStringLiteral("check failed: The request timed out."), LogLevel::Error));
+    EXPECT_EQ(alerts->titles(), QStringList({ "Couldn't check for updates." }));
+}
+
+TEST_F(UpdaterTest, AScheduledCheckOnlyChangesTheState)
+{
+    answerFeed(feedJson(Updater::currentBuild() + 1));
+    updater->start();
+    clock.advanceSeconds(29.9);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.requests().isEmpty());
+    clock.advanceSeconds(0.1);
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    EXPECT_TRUE(installed.empty());
+}
+
+// The day between two checks is counted from the end of one to the start of the next.
+TEST_F(UpdaterTest, ChecksEveryDayCountedFromTheEndOfTheLastCheck)
+{
+    Answer slow = Answer::json(200, feedJson(Updater::currentBuild()));
+    slow.held = true;
+    answerFeed(slow);
+    updater->start();
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(server.waitForHeld(1));
+    clock.advanceSeconds(10);
+    ASSERT_TRUE(server.release());
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::idle; }));
+
+    clock.advanceSeconds(86'400 - 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requests().size(), 1);
+    clock.advanceSeconds(10);
+    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::idle; }));
+    EXPECT_TRUE(alerts->shown.isEmpty());
+}
+
+TEST_F(UpdaterTest, StartingAgainReplacesTheFirstSchedule)
+{
+    updater->start();
+    clock.advanceSeconds(20);
+    updater->start();
+    clock.advanceSeconds(10);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.requests().isEmpty()) << "the first schedule's check is gone";
+    clock.advanceSeconds(20);
+    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() != Kind::checking; }));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(UpdaterTest, AskingForACheckWhileOneRunsDoesNothingAtAll)
+{
+    Answer held = Answer::json(200, feedJson(Updater::currentBuild()));
+    held.held = true;
+    answerFeed(held);
+    updater->start();
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(server.waitForHeld(1));
+    const auto assignments = states.size();
+    updater->checkNow();
+    EXPECT_EQ(states.size(), assignments);
+    ASSERT_TRUE(server.release());
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::idle; }));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(alerts->shown.isEmpty()) << "no alert afterwards";
+
+    updater->setState(Updater::State::installing());
+    updater->checkNow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updater->state(), Updater::State::installing());
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(UpdaterTest, InstallAvailableActsOnlyOnAnAvailableUpdate)
+{
+    for (const Updater::State& state :
+        { Updater::State::idle(), Updater::State::checking(), Updater::State::installing() }) {
+        updater->setState(state);
+        updater->installAvailable();
+    }
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    const UpdateFeed update = feed(Updater::currentBuild() + 1);
+    updater->setState(Updater::State::available(update));
+    updater->installAvailable();
+    EXPECT_EQ(alerts->titles(), QStringList({ "Install the update?" }));
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_EQ(installed[0], update);
+}
+
+TEST_F(UpdaterTest, ConsentIsRefusedWhenTheProgramCannotReplaceItselfOrIsBusy)
+{
+    const UpdateFeed update = feed(Updater::currentBuild() + 1);
+    updater = makeUpdater(server.baseURL(), QStringLiteral("/nonexistent/quendle/bin/quendle"));
+    updater->setState(Updater::State::available(update));
+    updater->installAvailable();
+    EXPECT_TRUE(
+        logs->contains(QStringLiteral("cannot update in place: not writable"), LogLevel::Default));
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown[0].title, "Quendle can't update itself here.");
+    EXPECT_EQ(alerts->shown[0].text,
+        "Download the new version from the site and drag it into Applications.");
+
+    alerts->shown.clear();
+    updater = makeUpdater(server.baseURL());
+    updater->setState(Updater::State::available(update));
+    updater->setIsBusy([] { return true; });
+    updater->installAvailable();
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown[0].title, "Finish the dictation first.");
+    EXPECT_EQ(alerts->shown[0].text, "The update restarts Quendle.");
+    EXPECT_TRUE(installed.empty());
+    EXPECT_EQ(updater->state(), Updater::State::available(update));
+}
+
+TEST_F(UpdaterTest, ADictationThatBeganWhileTheQuestionWasOpenStopsTheInstallationSilently)
+{
+    bool busy = false;
+    updater->setIsBusy([&] { return busy; });
+    alerts->whileShown = [&] { busy = true; };
+    updater->setState(Updater::State::available(feed(Updater::currentBuild() + 1)));
+    updater->installAvailable();
+    EXPECT_EQ(alerts->titles(), QStringList({ "Install the update?" }));
+    EXPECT_TRUE(installed.empty());
+}
+
+TEST_F(UpdaterTest, InstallBlockerNamesTheReason)
+{
+    EXPECT_EQ(Updater::installBlocker(bundlePath()), std::nullopt);
+    EXPECT_EQ(Updater::installBlocker(folder.filePath(QStringLiteral("missing"))),
+        QStringLiteral("not writable"));
+    EXPECT_EQ(Updater::installBlocker(QStringLiteral("/nonexistent/quendle")),
+        QStringLiteral("not writable"));
+}
+
+TEST_F(UpdaterTest, UpdateErrorsShowAsTheirCaseNames)
+{
+    using Error = Updater::UpdateError;
+    EXPECT_EQ(Error(Error::Kind::badResponse).localizedDescription(), "badResponse");
+    EXPECT_EQ(Error(Error::Kind::unzipFailed, 9).localizedDescription(), "unzipFailed(9)");
+    EXPECT_EQ(Error(Error::Kind::signature, -67050).localizedDescription(), "signature(-67050)");
+    EXPECT_EQ(Error(Error::Kind::wrongBuild).localizedDescription(), "wrongBuild");
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "support/X11Input.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+// Xlib's macros clash with names of the headers above; it comes last.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace quendle::test {
+
+namespace {
+Display* display()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+} // namespace
+
+unsigned long X11Input::inputFocus()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus;
+}
+
+bool X11Input::focus(QWidget& window)
+{
+    const auto id = Window(window.winId());
+    XSetInputFocus(display(), id, RevertToParent, CurrentTime);
+    XSync(display(), False);
+    return QTest::qWaitFor([&] { return inputFocus() == id; }, 3000);
+}
+
+void X11Input::clickAt(const QPoint& global)
+{
+    XTestFakeMotionEvent(display(), -1, global.x(), global.y(), CurrentTime);
+    XTestFakeButtonEvent(display(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(display(), 1, False, CurrentTime);
+    XFlush(display());
+}
+
+} // namespace quendle::test
