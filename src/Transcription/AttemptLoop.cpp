@@ -1,0 +1,29 @@
+#include "AttemptLoop.h"
+
+#include "Transcription/AttemptFailure.h"
+
+namespace quendle {
+
+QCoro::Task<QString> AttemptLoop::run(
+    RetryPolicy policy, Clock& clock, CancelToken token, Attempt attempt)
+{
+    if (token.isCancelled())
+        throw TranscriptionError::cancelled();
+    for (int number = 1;; ++number) {
+        std::optional<AttemptFailure> failure;
+        try {
+            const QString text = co_await attempt(number);
+            co_return text;
+        } catch (const AttemptFailure& thrown) {
+            failure = thrown;
+        }
+        if (!policy.shouldRetry(failure->error, number))
+            throw failure->error;
+        const bool slept
+            = co_await clock.sleep(fromSeconds(policy.delay(number, failure->retryAfter)), token);
+        if (!slept || token.isCancelled())
+            throw TranscriptionError::cancelled();
+    }
+}
+
+} // namespace quendle

@@ -1,0 +1,40 @@
+#include "OpenAIKey.h"
+
+#include "Transcription/OpenAIErrorMapping.h"
+#include "Transcription/TranscriptionError.h"
+
+#include <algorithm>
+
+namespace quendle {
+
+namespace {
+
+bool holdsControlCharacter(const QString& key)
+{
+    return std::any_of(key.begin(), key.end(),
+        [](QChar character) { return character.category() == QChar::Other_Control; });
+}
+
+} // namespace
+
+QString OpenAIKey::read(const Provider& provider)
+{
+    std::optional<QString> key;
+    try {
+        key = provider();
+    } catch (const std::exception& error) {
+        throw TranscriptionError::unexpected(OpenAIErrorMapping::describe(error));
+    }
+    if (!key || key->isEmpty())
+        throw TranscriptionError::missingAPIKey();
+    if (holdsControlCharacter(*key))
+        throw TranscriptionError::invalidAPIKey();
+    return *key;
+}
+
+QByteArray OpenAIKey::authorization(const QString& key)
+{
+    return "Bearer " + key.toUtf8();
+}
+
+} // namespace quendle

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace quendle {
+
+// Reads the user's OpenAI key for one transcription, polish or key check; never cached, never
+// logged.
+class OpenAIKey {
+public:
+    OpenAIKey() = delete;
+
+    // Reads the current key, or nothing when none is stored. May throw; called on the main
+    // thread at the start of every operation.
+    using Provider = std::function<std::optional<QString>()>;
+
+    // The key exactly as stored (no trimming). Throws TranscriptionError: `unexpected` with the
+    // provider's error description when it throws, `missingAPIKey` for no or an empty key, and
+    // `invalidAPIKey` for a key holding control characters (which could never be a valid key
+    // and would break the header it goes into), before any request is made.
+    static QString read(const Provider& provider);
+
+    // The Authorization header value, "Bearer <key>".
+    static QByteArray authorization(const QString& key);
+};
+
+} // namespace quendle

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Support/Clock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace quendle::test {
+
+// One request as it reached the server.
+struct RecordedRequest {
+    QByteArray method; // "POST"
+    QByteArray target; // path and query, "/v1/models"
+    QByteArray version; // "HTTP/1.1"
+    QList<QPair<QByteArray, QByteArray>> headers; // in order, as sent
+    QByteArray body;
+    QByteArray raw; // every byte: request line, headers, blank line, body
+
+    // The first header of that name, matched without regard to case.
+    std::optional<QByteArray> header(QByteArrayView name) const;
+    QList<QByteArray> headerValues(QByteArrayView name) const;
+};
+
+// What the server does with the next request.
+struct ScriptedAnswer {
+    enum class Behaviour {
+        answer, // status line, headers, Content-Length and body
+        stall, // reads the request and never answers; the connection stays open
+        closeEarly, // reads the request and closes the connection without a byte
+        closeMidBody, // sends the headers and the first half of the body, then closes
+        trickle, // sends the headers, then the body in `pieces` parts, one every `delay`
+    };
+
+    int status = 200;
+    QByteArray reason; // empty: a standard phrase
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Waited on the server's clock before the behaviour starts (and between trickled pieces).
+    Duration delay {};
+    Behaviour behaviour = Behaviour::answer;
+    int pieces = 1;
+
+    static ScriptedAnswer json(
+        int status, QByteArray body, QList<QPair<QByteArray, QByteArray>> headers = {});
+    static ScriptedAnswer stalled();
+    static ScriptedAnswer closedEarly();
+};
+
+// A real HTTP/1.1 server on 127.0.0.1 at a free port: records every request byte for byte and
+// answers from a script, in order, across connections (keep-alive included). Request bodies
+// need a Content-Length. Delays run on the clock it was given: a VirtualClock for scripted
+// time, Clock::system() for real time. Lives on the thread that made it; the client must reach
+// it through that thread's event loop, so tests wait with waitForRequests or by awaiting.
+class ScriptedHttpServer : public QObject {
+public:
+    explicit ScriptedHttpServer(Clock& clock = Clock::system());
+    ~ScriptedHttpServer() override;
+
+    QUrl baseUrl() const; // "http://127.0.0.1:<port>"
+    quint16 port() const;
+
+    void enqueue(ScriptedAnswer answer);
+    // Answers every request once the script is used up; by default a 500 that says so.
+    void setFallback(ScriptedAnswer answer);
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    int requestCount() const { return int(m_requests.size()); }
+    // Runs the event loop until `count` requests have arrived or `timeoutMs` passed.
+    bool waitForRequests(int count, int timeoutMs = 5000);
+
+private:
+    struct Connection;
+    void accept();
+    void readFrom(Connection& connection);
+    void answer(Connection& connection, ScriptedAnswer answer);
+    void sendPieces(Connection& connection, ScriptedAnswer answer, int sent);
+    void drop(QTcpSocket* socket);
+    ScriptedAnswer nextAnswer();
+
+    Clock& m_clock;
+    QTcpServer* m_server;
+    std::deque<ScriptedAnswer> m_script;
+    ScriptedAnswer m_fallback;
+    QList<RecordedRequest> m_requests;
+    std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
+};
+
+} // namespace quendle::test
