@@ -35,6 +35,11 @@ JsonReader answerObject(const QByteArray& body)
     return *reader;
 }
 
+QPair<QByteArray, QByteArray> header(const QByteArray& name, const QByteArray& value)
+{
+    return { name, value };
+}
+
 QString describe(const std::exception& error)
 {
     if (const auto* known = dynamic_cast<const Error*>(&error))
@@ -84,7 +89,7 @@ HttpRequest ServerAPI::makeRequest(
     }
     if (!token || token->isEmpty())
         throw ServerError::signedOut();
-    request.headers.append({ "Authorization", "Bearer " + token->toUtf8() });
+    request.headers.append(header("Authorization", "Bearer " + token->toUtf8()));
     return request;
 }
 
@@ -111,7 +116,7 @@ QCoro::Task<QByteArray> ServerAPI::send(QByteArray method, QString path,
 {
     HttpRequest request = makeRequest(method, path, authenticated);
     if (json) {
-        request.headers.append({ "Content-Type", "application/json" });
+        request.headers.append(header("Content-Type", "application/json"));
         request.body = QJsonDocument(*json).toJson(QJsonDocument::Compact);
     }
     const ServerAPI api = *this;
@@ -124,7 +129,7 @@ QCoro::Task<QByteArray> ServerAPI::sendMultipart(
 {
     HttpRequest request = makeRequest("POST", path, true);
     request.timeout = fromSeconds(timeoutSeconds);
-    request.headers.append({ "Content-Type", form.contentType().toUtf8() });
+    request.headers.append(header("Content-Type", form.contentType().toUtf8()));
     request.body = form.finalized();
     const ServerAPI api = *this;
     const QByteArray body = co_await api.perform(std::move(request), cancel);
@@ -154,8 +159,9 @@ QCoro::Task<> ServerAPI::signOut(CancelToken cancel) const
 QCoro::Task<qint64> ServerAPI::startSignIn(QString email, CancelToken cancel) const
 {
     const ServerAPI api = *this;
-    const QByteArray body = co_await api.send("POST", QStringLiteral("/v1/auth/start"),
-        QJsonObject { { QStringLiteral("email"), email } }, false, cancel);
+    const QJsonObject request { { QStringLiteral("email"), email } };
+    const QByteArray body
+        = co_await api.send("POST", QStringLiteral("/v1/auth/start"), request, false, cancel);
     co_return required(answerObject(body).integer(QStringLiteral("resend_after")));
 }
 

@@ -26,8 +26,9 @@ QCoro::Task<QString> attempt(ServerRetries::Operation operation)
 QCoro::Task<QString> ServerRetries::run(
     RetryPolicy policy, Clock& clock, CancelToken token, Operation operation)
 {
-    const QString text = co_await AttemptLoop::run(
-        policy, clock, token, [operation](int) { return attempt(operation); });
+    // Named, not a temporary of the co_await expression: g++ 12 destroys those twice.
+    const AttemptLoop::Attempt each = [operation](int) { return attempt(operation); };
+    const QString text = co_await AttemptLoop::run(policy, clock, token, each);
     co_return text;
 }
 

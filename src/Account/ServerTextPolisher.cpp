@@ -36,12 +36,13 @@ QCoro::Task<QString> ServerTextPolisher::polish(
         co_return text;
     const QJsonObject json = body(trimmed, context);
     const ServerAPI api = m_api;
-    const QString polished = co_await ServerRetries::run(
-        m_retryPolicy, *m_clock, token, [api, json, token]() -> QCoro::Task<QString> {
-            const QByteArray answer
-                = co_await api.send("POST", QStringLiteral("/v1/polish"), json, true, token);
-            co_return ServerAPI::stringAnswer(answer, QStringLiteral("text"));
-        });
+    // Named, not a temporary of the co_await expression: g++ 12 destroys those twice.
+    const ServerRetries::Operation request = [api, json, token]() -> QCoro::Task<QString> {
+        const QByteArray answer
+            = co_await api.send("POST", QStringLiteral("/v1/polish"), json, true, token);
+        co_return ServerAPI::stringAnswer(answer, QStringLiteral("text"));
+    };
+    const QString polished = co_await ServerRetries::run(m_retryPolicy, *m_clock, token, request);
     co_return polished;
 }
 

@@ -43,12 +43,13 @@ QCoro::Task<QString> ServerTranscriptionClient::transcribe(
         throw TranscriptionError::audioTooLarge();
     const MultipartBody body = form(newBoundary(), audio, hint);
     const ServerAPI api = m_api;
-    const QString text = co_await ServerRetries::run(
-        m_retryPolicy, *m_clock, token, [api, body, token]() -> QCoro::Task<QString> {
-            const QByteArray answer = co_await api.sendMultipart(
-                QStringLiteral("/v1/transcribe"), body, ServerAPI::transcriptionTimeout, token);
-            co_return ServerAPI::stringAnswer(answer, QStringLiteral("text"));
-        });
+    // Named, not a temporary of the co_await expression: g++ 12 destroys those twice.
+    const ServerRetries::Operation upload = [api, body, token]() -> QCoro::Task<QString> {
+        const QByteArray answer = co_await api.sendMultipart(
+            QStringLiteral("/v1/transcribe"), body, ServerAPI::transcriptionTimeout, token);
+        co_return ServerAPI::stringAnswer(answer, QStringLiteral("text"));
+    };
+    const QString text = co_await ServerRetries::run(m_retryPolicy, *m_clock, token, upload);
     co_return text;
 }
 

@@ -214,6 +214,7 @@ TEST_F(SignedInSession, OverlappingRefreshesTheLastAnswerDecides)
     service.enqueue(account,
         Answer { .status = 200, .body = R"({"email":"second@example.com"})", .held = true });
     auto first = session.refresh();
+    ASSERT_TRUE(service.waitForHeld(1));
     auto second = session.refresh();
     ASSERT_TRUE(service.waitForHeld(2));
     service.release(); // the first request's answer arrives first
@@ -228,6 +229,7 @@ TEST_F(SignedInSession, OverlappingRefreshesTheLastAnswerDecides)
     service.enqueue(account,
         Answer { .status = 200, .body = R"({"email":"fourth@example.com"})", .held = true });
     auto third = session.refresh();
+    ASSERT_TRUE(service.waitForHeld(1));
     auto fourth = session.refresh();
     ASSERT_TRUE(service.waitForHeld(2));
     service.release(account, true);
@@ -307,7 +309,7 @@ TEST_F(SignedInSession, SignOutEndsFullyClearedWhateverTheServiceSays)
 TEST_F(SignedInSession, AKeychainThatWillNotDeleteIsLoggedAndStateClearedAnyway)
 {
     test::ScopedLogCapture logs;
-    failKeychainDeletes();
+    failKeychain();
     test::finish(session.signOut());
     EXPECT_FALSE(session.isSignedIn());
     EXPECT_EQ(
@@ -326,7 +328,7 @@ TEST_F(SignedOutSession, DidSignInStoresTheTokenAndRefreshes)
 
 TEST_F(SignedOutSession, ATokenThatCannotBeStoredLeavesTheSessionSignedOut)
 {
-    failKeychainWrites();
+    failKeychain();
     EXPECT_THROW(
         test::finish(session.didSignIn(QStringLiteral("token-new"))), KeychainStore::Failure);
     EXPECT_FALSE(session.isSignedIn());

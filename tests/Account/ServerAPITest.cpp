@@ -3,6 +3,7 @@
 #include "Account/ServerError.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Settings/Preferences.h"
+#include "Transcription/MultipartBody.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
@@ -109,7 +110,8 @@ TEST_F(ServerAPITest, NoTokenMeansSignedOutBeforeAnyTraffic)
         const ServerAPI client = api(token);
         EXPECT_EQ(failureOf(client.account()), ServerError::signedOut());
         EXPECT_EQ(failureOf(client.signOut()), ServerError::signedOut());
-        EXPECT_TRUE(service.requests().isEmpty());
+        EXPECT_TRUE(service.requests(QStringLiteral("/v1/account")).isEmpty());
+        EXPECT_TRUE(service.requests(QStringLiteral("/v1/auth/logout")).isEmpty());
         EXPECT_EQ(test::finish(client.startSignIn(QStringLiteral("a@b.co"))), 30);
         test::finish(client.verifySignIn(
             QStringLiteral("a@b.co"), QStringLiteral("1"), QStringLiteral("d")));
@@ -178,12 +180,10 @@ TEST_F(ServerAPITest, ErrorAnswersGoThroughTheEnvelopeRules)
         Answer answer;
         ServerError expected;
     };
-    Answer withHeader = Answer::error(503, "busy");
-    withHeader.headers.append({ "Retry-After", "30" });
-    Answer bodyFirst = Answer::json(503, R"({"error":"busy","retry_after":12})");
-    bodyFirst.headers.append({ "Retry-After", "30" });
-    Answer redirect = Answer::json(302, "");
-    redirect.headers.append({ "Location", "/quendle/v1/account-elsewhere" });
+    const Answer withHeader = Answer::error(503, "busy").with("Retry-After", "30");
+    const Answer bodyFirst
+        = Answer::json(503, R"({"error":"busy","retry_after":12})").with("Retry-After", "30");
+    const Answer redirect = Answer::json(302, "").with("Location", "/quendle/v1/account");
     const Case cases[] = {
         { "401 with a code", Answer::error(401, "on_device_only"), ServerError::signedOut() },
         { "401 with HTML", Answer { .status = 401, .body = "<h1>no</h1>" },

@@ -149,8 +149,7 @@ TEST_F(ServerProvidersTest, TheServicesWaitIsHonouredUpToTheCap)
         Answer answer;
         double wait;
     };
-    Answer header = Answer::error(503, "busy");
-    header.headers.append({ "Retry-After", "5" });
+    const Answer header = Answer::error(503, "busy").with("Retry-After", "5");
     const Case cases[] = {
         { "five seconds", Answer::json(503, R"({"error":"busy","retry_after":5})"), 5.0 },
         { "five seconds in the header", header, 5.0 },

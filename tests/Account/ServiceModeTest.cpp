@@ -15,15 +15,10 @@ const QString adoptedLine = QStringLiteral("existing OpenAI key found: staying i
 
 class ServiceModeTest : public ::testing::Test {
 protected:
-    ServiceModeTest() { KeychainStore::setBackend(secrets); }
-    ~ServiceModeTest() override
-    {
-        KeychainStore::setBackend(nullptr);
-        defaults().remove(ServiceMode::storageKey);
-    }
+    ~ServiceModeTest() override { defaults().remove(ServiceMode::storageKey); }
     static UserDefaults& defaults() { return UserDefaults::standard(); }
 
-    std::shared_ptr<test::FakeSecretStore> secrets = std::make_shared<test::FakeSecretStore>();
+    test::ScopedFakeSecretStore secrets;
 };
 
 } // namespace

@@ -334,7 +334,7 @@ TEST_F(SignInModelTest, ATokenThatCannotBeStoredIsAGenericFailure)
 {
     reachCodeStep();
     test::ScopedLogCapture logs;
-    failKeychainWrites();
+    failKeychain();
     model.setCode(QStringLiteral("123456"));
     settle();
     EXPECT_EQ(model.message(), QStringLiteral("Something went wrong. Try again."));

@@ -26,9 +26,7 @@ protected:
     };
 
     explicit AccountFixture(std::optional<QString> token = std::nullopt)
-        : secrets(std::make_shared<FakeSecretStore>())
-        , install(secrets)
-        , session(preparedKeychain(token), apiFactory(), clock)
+        : session(preparedKeychain(token), apiFactory(), clock)
     {
     }
 
@@ -62,13 +60,12 @@ protected:
     {
         return keychain.read(KeychainStore::Account::deviceToken);
     }
-    void failKeychainWrites() { secrets->failWrites(true); }
-    void failKeychainDeletes() { secrets->failDeletes(true); }
+    // Every later call to the Keychain fails.
+    void failKeychain() { secrets->failWith(SecretStatus::internalError); }
 
     VirtualClock clock;
     FakeQuendleService service;
-    std::shared_ptr<FakeSecretStore> secrets;
-    KeychainInstall install;
+    ScopedFakeSecretStore secrets;
     KeychainStore keychain;
     AccountSession session;
 };
