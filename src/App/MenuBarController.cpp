@@ -4,6 +4,7 @@
 #include "App/SystemTrayIcon.h"
 #include "DesignSystem/Palette.h"
 #include "Dictation/TranscriptHistory.h"
+#include "Platform/Appearance/ColorScheme.h"
 #include "Support/Log.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,9 @@ MenuBarController::MenuBarController(TranscriptHistory& history,
     m_tray->setMenu(m_menu.get());
     applyToolTip();
     m_tray->show();
+
+    // The tray keeps the image it got: a new scheme needs a new image.
+    ColorScheme::observeChanges(this, [this] { applyIcon(); });
 
     QPointer<MenuBarController> self(this);
     OfflineNotice::anchor = [self]() -> std::optional<QRect> {

@@ -1,5 +1,6 @@
 #include "HUD/HUDContentView.h"
 
+#include "Audio/AudioLevel.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 
@@ -147,12 +148,10 @@ void HUDContentView::updateLevel(float level)
 
 double HUDContentView::meterScale(float level)
 {
-    if (!std::isfinite(level) || !(level > 0))
+    // A broken reading (infinite as well as NaN) draws as silence.
+    if (!std::isfinite(level))
         return 0;
-    const auto decibels = 20 * std::log10(double(level));
-    if (decibels <= -55)
-        return 0;
-    return (std::min(decibels, -12.0) + 55) / 43;
+    return AudioLevel::meterScale(level, -55, -12);
 }
 
 void HUDContentView::stopAnimating()

@@ -3,6 +3,7 @@
 #include "Dictation/TranscriptHistory.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeTrayIcon.h"
+#include "fakes/FixedColorScheme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -125,6 +126,22 @@ TEST_F(MenuBarControllerTest, IconFollowsItsPriorities)
     controller->refreshReadiness();
     controller->setActivity(Activity::transcribing);
     EXPECT_EQ(tray->iconPushes, pushes);
+}
+
+TEST_F(MenuBarControllerTest, ANewColourSchemeRedrawsTheIconInItsInk)
+{
+    quendle::test::ScopedColorScheme scheme(false);
+    auto controller = make();
+    const auto pushes = tray->iconPushes;
+    const auto inkAt = [&] {
+        const auto image = tray->icon.pixmap(QSize(22, 22)).toImage();
+        // The cursor bar of the mark, in the padded square.
+        return image.pixelColor(15, 14);
+    };
+    EXPECT_LT(inkAt().lightness(), 80);
+    scheme.setDark(true);
+    EXPECT_EQ(tray->iconPushes, pushes + 1);
+    EXPECT_GT(inkAt().lightness(), 180);
 }
 
 TEST_F(MenuBarControllerTest, ActionItemFollowsTheActivity)

@@ -111,8 +111,12 @@ TEST_F(DesktopColorSchemeTest, FollowsThePortalAndItsChangeSignal)
     EXPECT_EQ(scheme.portalPrefersDark(), true);
     EXPECT_TRUE(scheme.isDark());
 
+    QObject context;
+    int changes = 0;
+    ColorScheme::observeChanges(&context, [&] { ++changes; });
     portal.announce(2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !scheme.isDark(); }, 5000));
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(scheme.portalPrefersDark(), false);
 
     // No preference hands the answer to the palette.

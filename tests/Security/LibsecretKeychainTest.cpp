@@ -9,6 +9,8 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -244,4 +246,39 @@ TEST(KeychainWithoutSecretService, ContainsIsFalseAndEveryOtherOperationFails)
         EXPECT_TRUE(output.endsWith(QLatin1Char(')')));
         EXPECT_FALSE(output.endsWith(QStringLiteral(": ?)"))) << output.toStdString();
     }
+}
+
+// A private session with a keyring of its own whose login collection is locked after an item was
+// stored: nothing may prompt to unlock it, and each operation answers at once.
+TEST(KeychainWithLockedCollection, ContainsIsFalseAndEveryOtherOperationFails)
+{
+    QTemporaryDir scratch;
+    QDir(scratch.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    // The outer session's keyring must stay out of reach: it serves the other tests.
+    environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(
+        QStringLiteral("XDG_RUNTIME_DIR"), scratch.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+    const auto script = QStringLiteral(
+        "eval \"$(printf test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)\"\n"
+        "printf sk-locked | secret-tool store --label=locked service \"$1\" account "
+        "openai-api-key\n"
+        "\"$2\" \"$1\" contains; echo\n"
+        "dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+        "org.freedesktop.Secret.Service.Lock "
+        "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null\n"
+        "for op in contains read 'save sk-new' remove; do \"$2\" \"$1\" $op; echo; done\n");
+    const auto result = runProcess(QStringLiteral("dbus-run-session"),
+        { "--", "sh", "-c", script, "sh", "com.tolmarin.brenvik",
+            test::binaryPath(QStringLiteral("tests/keychain_probe")) },
+        {}, environment);
+    ASSERT_EQ(result.exitCode, 0);
+    const auto locked = QStringLiteral(
+        "failure: Could not access the Keychain. (-25308: The default collection is locked)");
+    EXPECT_EQ(QString::fromUtf8(result.output).split(QLatin1Char('\n')),
+        (QStringList { "true", "false", locked, locked, locked, "" }));
 }

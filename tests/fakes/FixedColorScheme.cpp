@@ -6,6 +6,11 @@ class ScopedColorScheme::Fixed final : public ColorScheme {
 public:
     bool dark = false;
     bool isDark() const override { return dark; }
+    void set(bool value)
+    {
+        dark = value;
+        notifyChanged();
+    }
 };
 
 ScopedColorScheme::ScopedColorScheme(bool dark)
@@ -22,7 +27,7 @@ ScopedColorScheme::~ScopedColorScheme()
 
 void ScopedColorScheme::setDark(bool dark)
 {
-    m_scheme->dark = dark;
+    m_scheme->set(dark);
 }
 
 } // namespace quendle::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <functional>
 #include <memory>
 
 namespace quendle {
@@ -15,6 +17,14 @@ public:
     static const ColorScheme& current();
     // Null puts the desktop's scheme back.
     static void setCurrent(std::shared_ptr<ColorScheme> scheme);
+
+    // Calls `observer` after every change of the scheme, as long as `context` exists. For what
+    // draws once and keeps the drawing (the tray icon); everything else reads at drawing time.
+    static void observeChanges(QObject* context, std::function<void()> observer);
+
+protected:
+    // Implementations call it when their answer changed.
+    static void notifyChanged();
 };
 
 } // namespace quendle

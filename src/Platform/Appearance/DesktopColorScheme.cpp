@@ -71,12 +71,15 @@ void DesktopColorScheme::take(const QVariant& value)
     // 1 prefers dark, 2 prefers light, 0 (or anything else) states no preference.
     bool ok = false;
     const auto scheme = unwrapped(value).toUInt(&ok);
+    const auto before = m_portalDark;
     if (ok && scheme == 1)
         m_portalDark = true;
     else if (ok && scheme == 2)
         m_portalDark = false;
     else
         m_portalDark.reset();
+    if (m_portalDark != before)
+        notifyChanged();
 }
 
 } // namespace quendle

@@ -1,0 +1,7 @@
+#include "Platform/Permissions/PermissionsBackend.h"
+
+namespace quendle {
+
+PermissionsBackend::~PermissionsBackend() = default;
+
+} // namespace quendle
