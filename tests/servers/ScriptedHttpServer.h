@@ -25,6 +25,7 @@ struct RecordedRequest {
     QList<QPair<QByteArray, QByteArray>> headers; // in order, as sent
     QByteArray body;
     QByteArray raw; // every byte: request line, headers, blank line, body
+    Duration receivedAt {}; // the server clock's monotonic time when the request was whole
 
     // The first header of that name, matched without regard to case.
     std::optional<QByteArray> header(QByteArrayView name) const;
