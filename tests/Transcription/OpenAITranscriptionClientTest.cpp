@@ -34,18 +34,9 @@ protected:
             OpenAITranscriptionClient::makeSession(clock), RetryPolicy {}, server->baseUrl());
     }
 
-    // Runs the loop's waits on the virtual clock in quarter seconds; requests go through the
-    // real event loop between steps.
-    template <typename T> void drive(QCoro::Task<T>& task, double seconds = 120)
+    template <typename T> void drive(QCoro::Task<T>& task)
     {
-        int seen = server->requestCount();
-        for (double passed = 0; passed < seconds && !task.isReady(); passed += 0.25) {
-            waitUntil([&] { return task.isReady() || server->requestCount() > seen; }, 5);
-            seen = server->requestCount();
-            if (!task.isReady())
-                clock.advanceSeconds(0.25);
-        }
-        ASSERT_TRUE(waitUntilReady(task));
+        ASSERT_TRUE(runOnVirtualClock(task, clock, *server));
     }
 
     std::optional<E> failureOf(QByteArray audio, TranscriptionHint hint = {})
