@@ -3,12 +3,12 @@
 #include "App/OfflineNotice.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
+#include "Transcription/TranscriptionError.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,12 +30,6 @@ QLabel* label(const QString& text, const QFont& font, const QColor& colour)
     palette.setColor(QPalette::WindowText, colour);
     line->setPalette(palette);
     return line;
-}
-
-// Day of the month and the month's full name, read in UTC.
-QString day(const QDateTime& date)
-{
-    return QLocale().toString(date.toUTC().date(), QStringLiteral("d MMMM"));
 }
 
 QPixmap ring()
@@ -85,7 +79,7 @@ OfflineNoticeView::OfflineNoticeView(const QDateTime& until, QWidget* parent)
     explanation->setWordWrap(true);
     column->addWidget(explanation);
 
-    auto* back = label(tr("Regular mode is back on") + u' ' + day(until) + u'.',
+    auto* back = label(tr("Regular mode is back on") + u' ' + TranscriptionError::day(until) + u'.',
         DesignFont::system(13, QFont::Medium), Palette::ink());
     back->setWordWrap(true);
     column->addWidget(back);

@@ -2,6 +2,7 @@
 
 #include "App/OfflineNoticeView.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Transcription/TranscriptionError.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -89,7 +90,8 @@ TEST_F(OfflineNoticeTest, ShowReplacesTheOpenNoticeAndGotItClosesIt)
     for (auto* label : view->findChildren<QLabel*>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Dictation is running on this Mac for now")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Regular mode is back on 12 May.")));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Regular mode is back on ") + TranscriptionError::day(may(12)) + u'.'));
     EXPECT_TRUE(view->gotIt()->isDefault());
     // Every wrapped line shows in full.
     QApplication::processEvents();

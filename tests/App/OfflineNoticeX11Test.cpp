@@ -49,3 +49,32 @@ TEST(OfflineNoticeX11Test, AppearingLeavesTheFocusWhereItWas)
     EXPECT_EQ(OfflineNotice::current(), nullptr);
     OfflineNotice::anchor = nullptr;
 }
+
+// Clicked into, the notice takes the keyboard as a popover would: Return closes it, and so does
+// the focus going elsewhere.
+TEST(OfflineNoticeX11Test, ReturnOrAClickElsewhereClosesItOnceClickedInto)
+{
+    QLineEdit editor;
+    editor.setGeometry(100, 100, 300, 40);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    OfflineNotice::anchor = [] { return std::optional<QRect>(QRect(880, 0, 22, 22)); };
+    const QDateTime until(QDate(2027, 5, 12), QTime(12, 0), QTimeZone::utc());
+
+    OfflineNotice::show(until);
+    QPointer<OfflineNoticeView> view = OfflineNotice::current();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    X11Input::clickAt(view->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isActiveWindow(); }, 3000));
+    QTest::keyClick(view->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull() || !view->isVisible(); }, 3000));
+
+    OfflineNotice::show(until);
+    view = OfflineNotice::current();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    X11Input::clickAt(view->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isActiveWindow(); }, 3000));
+    ASSERT_TRUE(X11Input::focus(editor));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull() || !view->isVisible(); }, 3000));
+    OfflineNotice::anchor = nullptr;
+}
