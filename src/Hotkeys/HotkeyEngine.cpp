@@ -1,0 +1,286 @@
+#include "HotkeyEngine.h"
+
+#include "Platform/Keyboard/X11KeyboardTap.h"
+#include "Support/Log.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <pthread.h>
+
+namespace quendle {
+
+namespace {
+
+// The macOS key codes of a modifier key, both sides when sides do not count.
+void addModifierKeys(const ModifierKey& key, bool bothSides, std::set<std::uint16_t>& keys)
+{
+    struct Codes {
+        std::uint16_t left, right;
+    };
+    Codes codes {};
+    switch (key.kind) {
+    case ModifierKey::Kind::control:
+        codes = { 59, 62 };
+        break;
+    case ModifierKey::Kind::option:
+        codes = { 58, 61 };
+        break;
+    case ModifierKey::Kind::shift:
+        codes = { 56, 60 };
+        break;
+    case ModifierKey::Kind::command:
+        codes = { 55, 54 };
+        break;
+    case ModifierKey::Kind::capsLock:
+        keys.insert(57);
+        return;
+    case ModifierKey::Kind::fn:
+        return;
+    }
+    if (bothSides || key.side != ModifierKey::Side::right)
+        keys.insert(codes.left);
+    if (bothSides || key.side == ModifierKey::Side::right)
+        keys.insert(codes.right);
+}
+
+// Linux keeps 15 bytes of a thread's name.
+void nameCurrentThread(const QString& name)
+{
+    pthread_setname_np(pthread_self(), name.toUtf8().left(15).constData());
+}
+
+} // namespace
+
+const QString HotkeyEngine::threadName = QStringLiteral("com.tolmarin.brenvik.hotkey-tap");
+
+QString HotkeyEngine::Failure::localizedDescription() const
+{
+    return QCoreApplication::translate("Quendle",
+        "Quendle cannot watch the keyboard yet. Grant Accessibility — the hotkeys start "
+        "working the moment you do.");
+}
+
+HotkeyEngine::HotkeyEngine(Handler handler, TapFactory makeTap, Clock& clock)
+    : m_handler(std::move(handler))
+    , m_makeTap(std::move(makeTap))
+    , m_clock(clock)
+    , m_settings(std::make_shared<HotkeyMatcher::Settings>())
+    , m_matcher([this](const HotkeyEvent& event) { m_handler(event); }, clock)
+{
+    if (!m_makeTap)
+        m_makeTap = [&clock] { return X11KeyboardTap::open(clock); };
+}
+
+HotkeyEngine::~HotkeyEngine()
+{
+    stop();
+}
+
+void HotkeyEngine::start()
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_stopping = false;
+    }
+    std::shared_ptr<KeyboardTap> tap = m_makeTap();
+    if (!tap)
+        throw Failure(Failure::Case::tapCreationFailed);
+    {
+        const std::lock_guard lock(m_lock);
+        m_tap = tap;
+    }
+    pushSwallowableKeys();
+    m_thread.reset(QThread::create([this] { runTapLoop(); }));
+    m_thread->setObjectName(threadName);
+    m_thread->start(QThread::TimeCriticalPriority);
+    appLog().log(QStringLiteral("hotkey tap created"));
+}
+
+void HotkeyEngine::runTapLoop()
+{
+    nameCurrentThread(threadName);
+    const std::shared_ptr<KeyboardTap> tap = currentTap();
+    if (!tap)
+        return;
+    {
+        beat();
+        const Timer heartbeat = m_clock.repeating(heartbeatInterval, [this] { beat(); });
+        tap->attach([this](const KeyboardEvent& event) { return handle(event); },
+            [this](const QString& reason) { handleDisabled(reason); });
+        tap->setEnabled(true);
+        QEventLoop loop;
+        loop.exec();
+        tap->detach();
+    }
+    const std::lock_guard lock(m_lock);
+    if (!m_stopping)
+        appLog().error(QStringLiteral(
+            "the hotkey tap's run loop ended by itself; the tap is no longer being serviced"));
+}
+
+void HotkeyEngine::beat()
+{
+    const std::lock_guard lock(m_lock);
+    m_lastHeartbeat = m_clock.monotonicNow();
+}
+
+void HotkeyEngine::stop()
+{
+    std::shared_ptr<KeyboardTap> tap;
+    {
+        const std::lock_guard lock(m_lock);
+        m_stopping = true;
+        tap = std::move(m_tap);
+        m_tap.reset();
+        m_lastHeartbeat.reset();
+    }
+    if (tap)
+        tap->setEnabled(false);
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        m_thread.reset();
+    }
+}
+
+bool HotkeyEngine::rebuild()
+{
+    stop();
+    m_rebuildFailure.reset();
+    try {
+        start();
+        return true;
+    } catch (const Error& error) {
+        m_rebuildFailure = error.localizedDescription();
+        appLog().error(
+            QStringLiteral("could not rebuild the hotkey tap: %1").arg(*m_rebuildFailure));
+        return false;
+    }
+}
+
+bool HotkeyEngine::ensureAlive()
+{
+    const double age = secondsSinceHeartbeat();
+    if (age > deadHeartbeatSeconds) {
+        appLog().error(QStringLiteral("the tap thread has not ticked for %1s; rebuilding")
+                           .arg(age, 0, 'f', 1));
+        return rebuild();
+    }
+    const std::shared_ptr<KeyboardTap> tap = currentTap();
+    if (!tap) {
+        appLog().error(QStringLiteral("hotkey tap is missing entirely; rebuilding"));
+        return rebuild();
+    }
+    if (tap->isEnabled())
+        return false;
+    appLog().error(QStringLiteral("hotkey tap had stopped without notifying us; re-enabling"));
+    tap->setEnabled(true);
+    if (tap->isEnabled())
+        return true;
+    appLog().error(QStringLiteral("re-enabling did not take; rebuilding the tap from scratch"));
+    return rebuild();
+}
+
+void HotkeyEngine::update(HotkeyBindings bindings, double doubleTapWindow)
+{
+    auto settings = std::make_shared<HotkeyMatcher::Settings>(
+        HotkeyMatcher::Settings { std::move(bindings), fromSeconds(doubleTapWindow) });
+    {
+        const std::lock_guard lock(m_lock);
+        m_settings = std::move(settings);
+    }
+    pushSwallowableKeys();
+}
+
+void HotkeyEngine::setSuspended(bool suspended)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_suspended = suspended;
+    }
+    pushSwallowableKeys();
+}
+
+void HotkeyEngine::setCapturing(bool capturing)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_capturing = capturing;
+    }
+    pushSwallowableKeys();
+}
+
+double HotkeyEngine::secondsSinceHeartbeat() const
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_lastHeartbeat)
+        return 0;
+    return toSeconds(m_clock.monotonicNow() - *m_lastHeartbeat);
+}
+
+void HotkeyEngine::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration deadline)
+{
+    if (const auto tap = currentTap())
+        tap->expectSyntheticKeys(std::move(keys), deadline);
+}
+
+std::shared_ptr<KeyboardTap> HotkeyEngine::currentTap() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_tap;
+}
+
+TapVerdict HotkeyEngine::handle(const KeyboardEvent& event)
+{
+    std::shared_ptr<const HotkeyMatcher::Settings> settings;
+    bool suspended = false;
+    bool capturing = false;
+    {
+        const std::lock_guard lock(m_lock);
+        settings = m_settings;
+        suspended = m_suspended;
+        capturing = m_capturing;
+    }
+    if (suspended)
+        return TapVerdict::pass;
+    return m_matcher.handle(event, *settings, capturing);
+}
+
+void HotkeyEngine::handleDisabled(const QString& reason)
+{
+    appLog().error(
+        QStringLiteral("hotkey tap was disabled by the system (%1); re-enabling").arg(reason));
+    if (const auto tap = currentTap())
+        tap->setEnabled(true);
+}
+
+std::set<std::uint16_t> HotkeyEngine::swallowableKeys() const
+{
+    const std::lock_guard lock(m_lock);
+    std::set<std::uint16_t> keys;
+    if (m_suspended)
+        return keys;
+    if (m_capturing)
+        keys.insert(HotkeyMatcher::escapeKeyCode);
+    for (const auto& [action, hotkey] : m_settings->bindings) {
+        if (!hotkey.interceptsEvent)
+            continue;
+        if (hotkey.keyCode) {
+            keys.insert(*hotkey.keyCode);
+            continue;
+        }
+        for (const ModifierKey& key : hotkey.modifiers)
+            addModifierKeys(key, !hotkey.distinguishesSides, keys);
+    }
+    return keys;
+}
+
+void HotkeyEngine::pushSwallowableKeys()
+{
+    const std::set<std::uint16_t> keys = swallowableKeys();
+    if (const auto tap = currentTap())
+        tap->setSwallowableKeys(keys);
+}
+
+} // namespace quendle

@@ -1,0 +1,7 @@
+#include "KeyboardTap.h"
+
+namespace quendle {
+
+KeyboardTap::~KeyboardTap() = default;
+
+} // namespace quendle

@@ -1,0 +1,416 @@
+#include "X11KeyboardTap.h"
+
+#include "Platform/Keyboard/X11KeyCodes.h"
+#include "Support/Log.h"
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <xcb/xcb.h>
+
+namespace quendle {
+
+namespace {
+
+// A key outside the table still resets a pending double tap but matches no binding.
+constexpr std::uint16_t unknownKey = 0xFFFF;
+
+// Xlib ends the process when a connection breaks, and the handler that says so is global. A
+// lost connection of the tap only disables it, and a repair makes a new one; the connections
+// of others keep their handler.
+std::mutex tapDisplaysMutex;
+std::set<Display*> tapDisplays;
+XIOErrorHandler previousIOErrorHandler = nullptr;
+
+int ioErrorHandler(Display* display)
+{
+    {
+        const std::lock_guard lock(tapDisplaysMutex);
+        if (tapDisplays.count(display))
+            return 0;
+    }
+    return previousIOErrorHandler ? previousIOErrorHandler(display) : 0;
+}
+
+void keepProcessOnConnectionLoss(Display*, void*) { }
+
+void watchForConnectionLoss(Display* display)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousIOErrorHandler = XSetIOErrorHandler(ioErrorHandler); });
+    XSetIOErrorExitHandler(display, keepProcessOnConnectionLoss, nullptr);
+    const std::lock_guard lock(tapDisplaysMutex);
+    tapDisplays.insert(display);
+}
+
+void forget(Display* display)
+{
+    const std::lock_guard lock(tapDisplaysMutex);
+    tapDisplays.erase(display);
+}
+
+} // namespace
+
+std::unique_ptr<X11KeyboardTap> X11KeyboardTap::open(const Clock& clock)
+{
+    std::unique_ptr<X11KeyboardTap> tap(new X11KeyboardTap(clock));
+    if (!tap->connect())
+        return nullptr;
+    return tap;
+}
+
+X11KeyboardTap::X11KeyboardTap(const Clock& clock)
+    : m_clock(clock)
+{
+}
+
+X11KeyboardTap::~X11KeyboardTap()
+{
+    const std::lock_guard lock(m_xMutex);
+    closeConnection();
+}
+
+bool X11KeyboardTap::connect()
+{
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display)
+        return false;
+    watchForConnectionLoss(m_display);
+    int event = 0, error = 0, major = 2, minor = 0;
+    if (!XQueryExtension(m_display, "XInputExtension", &m_xiOpcode, &event, &error)
+        || XIQueryVersion(m_display, &major, &minor) != Success) {
+        closeConnection();
+        return false;
+    }
+    int xkbOpcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    XkbQueryExtension(m_display, &xkbOpcode, &event, &error, &xkbMajor, &xkbMinor);
+    m_heldGrabs.clear();
+    m_pendingVerdicts.clear();
+    readInitialState();
+    return true;
+}
+
+void X11KeyboardTap::closeConnection()
+{
+    if (!m_display)
+        return;
+    // The notifier belongs to the tap thread, which may be another one.
+    if (m_notifier)
+        m_notifier->deleteLater();
+    m_notifier = nullptr;
+    // After an I/O error Xlib may still hold the display's lock, and closing it would wait
+    // forever: a broken connection is left behind.
+    if (!xcb_connection_has_error(XGetXCBConnection(m_display)))
+        XCloseDisplay(m_display);
+    forget(m_display);
+    m_display = nullptr;
+    m_enabled = false;
+}
+
+bool X11KeyboardTap::connectionAlive() const
+{
+    return m_display && !xcb_connection_has_error(XGetXCBConnection(m_display));
+}
+
+void X11KeyboardTap::readInitialState()
+{
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    m_down.reset();
+    for (int code = 0; code < 256; ++code)
+        m_down[code] = keys[code / 8] & (1 << (code % 8));
+    XkbStateRec state {};
+    if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success)
+        m_capsLocked = state.locked_mods & LockMask;
+    m_lastModifierFlags = currentFlags();
+}
+
+void X11KeyboardTap::attach(Callback callback, DisabledCallback disabled)
+{
+    const std::lock_guard lock(m_xMutex);
+    m_callback = std::move(callback);
+    m_disabled = std::move(disabled);
+    m_context = new QObject;
+    watchConnection();
+}
+
+void X11KeyboardTap::detach()
+{
+    const std::lock_guard lock(m_xMutex);
+    m_notifier = nullptr;
+    delete m_context;
+    m_context = nullptr;
+    m_callback = {};
+}
+
+// On the tap thread.
+void X11KeyboardTap::watchConnection()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (!m_context || !connectionAlive())
+        return;
+    m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, m_context);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, m_context, [this] { drain(); });
+    drain();
+}
+
+void X11KeyboardTap::drainLater()
+{
+    if (m_context)
+        QMetaObject::invokeMethod(
+            m_context, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+bool X11KeyboardTap::isEnabled() const
+{
+    const std::lock_guard lock(m_xMutex);
+    return m_enabled && connectionAlive();
+}
+
+void X11KeyboardTap::setEnabled(bool enabled)
+{
+    const std::lock_guard lock(m_xMutex);
+    if (enabled && !connectionAlive()) {
+        closeConnection();
+        if (!connect())
+            return;
+        if (m_context)
+            QMetaObject::invokeMethod(
+                m_context, [this] { watchConnection(); }, Qt::QueuedConnection);
+    }
+    if (!connectionAlive())
+        return;
+    m_enabled = enabled;
+    selectRawEvents(enabled);
+    applyGrabs();
+    drainLater();
+}
+
+void X11KeyboardTap::selectRawEvents(bool on)
+{
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (on) {
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+    }
+    XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+    XFlush(m_display);
+}
+
+void X11KeyboardTap::setSwallowableKeys(std::set<std::uint16_t> macKeyCodes)
+{
+    const std::lock_guard lock(m_xMutex);
+    m_wantedGrabs.clear();
+    for (const std::uint16_t mac : macKeyCodes) {
+        if (const auto code = X11KeyCodes::x11KeyCode(mac))
+            m_wantedGrabs.insert(*code);
+    }
+    if (connectionAlive())
+        applyGrabs();
+    drainLater();
+}
+
+void X11KeyboardTap::applyGrabs()
+{
+    xcb_connection_t* connection = XGetXCBConnection(m_display);
+    const xcb_window_t root = DefaultRootWindow(m_display);
+    const std::set<std::uint8_t> wanted = m_enabled ? m_wantedGrabs : std::set<std::uint8_t>();
+    XFlush(m_display);
+    for (auto held = m_heldGrabs.begin(); held != m_heldGrabs.end();) {
+        if (wanted.count(*held)) {
+            ++held;
+            continue;
+        }
+        xcb_ungrab_key(connection, *held, root, XCB_MOD_MASK_ANY);
+        m_pendingVerdicts.erase(*held);
+        held = m_heldGrabs.erase(held);
+    }
+    m_refusedGrabs.clear();
+    for (const std::uint8_t code : wanted) {
+        if (m_heldGrabs.count(code))
+            continue;
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+            connection, 0, root, XCB_MOD_MASK_ANY, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+            free(error);
+            m_refusedGrabs.insert(code);
+            appLog().error(QStringLiteral("another program already holds the key %1; its "
+                                          "hotkey cannot keep it from the focused window")
+                               .arg(code));
+            continue;
+        }
+        m_heldGrabs.insert(code);
+    }
+    xcb_flush(connection);
+}
+
+void X11KeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration deadline)
+{
+    const std::lock_guard lock(m_syntheticMutex);
+    for (const SyntheticKey& key : keys)
+        m_expected.push_back({ std::uint8_t(key.keyCode), key.press, deadline });
+}
+
+bool X11KeyboardTap::skipSynthetic(std::uint8_t keyCode, bool press)
+{
+    const std::lock_guard lock(m_syntheticMutex);
+    const Duration now = m_clock.monotonicNow();
+    std::erase_if(m_expected, [now](const Expected& e) { return e.deadline < now; });
+    for (auto entry = m_expected.begin(); entry != m_expected.end(); ++entry) {
+        if (entry->keyCode == keyCode && entry->press == press) {
+            m_expected.erase(entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+void X11KeyboardTap::drain()
+{
+    const std::lock_guard lock(m_xMutex);
+    if (!m_display)
+        return;
+    while (connectionAlive() && XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        process(event);
+    }
+    if (!connectionAlive()) {
+        // A closed socket is always readable; stop watching it until a repair reconnects.
+        m_enabled = false;
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+    }
+}
+
+void X11KeyboardTap::process(XEvent& event)
+{
+    if (event.type == KeyPress || event.type == KeyRelease) {
+        processCore(event.type == KeyPress, std::uint8_t(event.xkey.keycode), event.xkey.time);
+        return;
+    }
+    if (event.type != GenericEvent || event.xcookie.extension != m_xiOpcode)
+        return;
+    if (!XGetEventData(m_display, &event.xcookie))
+        return;
+    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+    if (m_enabled && (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease))
+        processRaw(raw->evtype == XI_RawKeyPress, std::uint8_t(raw->detail));
+    XFreeEventData(m_display, &event.xcookie);
+}
+
+// Every key event comes as a raw event, and a press of a grabbed key comes again through its
+// grab, after its raw twin, to wait for the verdict found for that twin.
+void X11KeyboardTap::processRaw(bool press, std::uint8_t keyCode)
+{
+    const bool grabbed = m_heldGrabs.count(keyCode) > 0;
+    if (!press)
+        m_pendingVerdicts.erase(keyCode);
+    TapVerdict verdict = TapVerdict::pass;
+    if (skipSynthetic(keyCode, press))
+        verdict = TapVerdict::pass;
+    else if (!press && !m_down[keyCode])
+        return; // already seen through the grab
+    else
+        verdict = processNew(press, keyCode);
+    if (press && grabbed)
+        m_pendingVerdicts[keyCode] = verdict;
+}
+
+// A grabbed press without a raw twin is an auto-repeat, for which X makes no raw event. Events
+// that come while the grab is active have lost their raw twins.
+void X11KeyboardTap::processCore(bool press, std::uint8_t keyCode, unsigned long time)
+{
+    if (!press) {
+        if (m_enabled && m_down[keyCode] && !skipSynthetic(keyCode, false))
+            processNew(false, keyCode);
+        return;
+    }
+    TapVerdict verdict = TapVerdict::pass;
+    const auto pending = m_pendingVerdicts.find(keyCode);
+    if (pending != m_pendingVerdicts.end()) {
+        verdict = pending->second;
+        m_pendingVerdicts.erase(pending);
+    } else if (m_enabled && !skipSynthetic(keyCode, true)) {
+        verdict = processNew(true, keyCode);
+    }
+    answer(verdict, time);
+}
+
+TapVerdict X11KeyboardTap::processNew(bool press, std::uint8_t keyCode)
+{
+    const bool wasDown = m_down[keyCode];
+    m_down[keyCode] = press;
+    KeyboardEvent event;
+    if (X11KeyCodes::isModifier(keyCode)) {
+        if (X11KeyCodes::isCapsLock(keyCode) && press && !wasDown)
+            m_capsLocked = !m_capsLocked;
+        const std::uint64_t flags = currentFlags();
+        if (flags == m_lastModifierFlags)
+            return TapVerdict::pass;
+        m_lastModifierFlags = flags;
+        event = { KeyboardEvent::Type::flagsChanged, X11KeyCodes::macKeyCode(keyCode).value(),
+            false, flags };
+    } else {
+        // X makes no raw event for an auto-repeat; a repeat of a grabbed key comes as a
+        // press of a key that is already down.
+        event = { press ? KeyboardEvent::Type::keyDown : KeyboardEvent::Type::keyUp,
+            X11KeyCodes::macKeyCode(keyCode).value_or(unknownKey), press && wasDown,
+            currentFlags() };
+    }
+    return m_callback ? m_callback(event) : TapVerdict::pass;
+}
+
+// Swallowing lets the grab go at once, so the keys typed while a hotkey is held still reach
+// the focused window.
+void X11KeyboardTap::answer(TapVerdict verdict, unsigned long time)
+{
+    xcb_connection_t* connection = XGetXCBConnection(m_display);
+    XFlush(m_display);
+    if (verdict == TapVerdict::pass) {
+        xcb_allow_events(connection, XCB_ALLOW_REPLAY_KEYBOARD, time);
+    } else {
+        xcb_allow_events(connection, XCB_ALLOW_ASYNC_KEYBOARD, time);
+        xcb_ungrab_keyboard(connection, time);
+    }
+    xcb_flush(connection);
+}
+
+std::uint64_t X11KeyboardTap::currentFlags() const
+{
+    std::uint64_t flags = m_capsLocked ? X11KeyCodes::capsLockFlag : 0;
+    for (int code = 0; code < 256; ++code) {
+        if (!m_down[code])
+            continue;
+        if (const auto modifier = X11KeyCodes::modifierFlags(std::uint8_t(code)))
+            flags |= modifier->deviceBit | modifier->genericMask;
+    }
+    return flags;
+}
+
+unsigned long X11KeyboardTap::clientResourceBase() const
+{
+    const std::lock_guard lock(m_xMutex);
+    if (!connectionAlive())
+        return 0;
+    return xcb_get_setup(XGetXCBConnection(m_display))->resource_id_base;
+}
+
+std::set<std::uint8_t> X11KeyboardTap::grabbedKeys() const
+{
+    const std::lock_guard lock(m_xMutex);
+    return m_heldGrabs;
+}
+
+std::set<std::uint8_t> X11KeyboardTap::refusedKeys() const
+{
+    const std::lock_guard lock(m_xMutex);
+    return m_refusedGrabs;
+}
+
+} // namespace quendle

@@ -1,0 +1,246 @@
+#include "Hotkeys/HotkeyEngine.h"
+#include "Platform/Keyboard/X11KeyboardTap.h"
+#include "fakes/CapturingLogSink.h"
+#include "support/KeyTargetProcess.h"
+#include "support/XTestKeyboard.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace quendle;
+
+namespace {
+
+using Kind = ModifierKey::Kind;
+using Side = ModifierKey::Side;
+using Trigger = Hotkey::Trigger;
+
+// X key codes of the test server (evdev).
+constexpr unsigned xA = 38, xF5 = 71, xF6 = 72, xEscape = 9, xControlL = 37, xControlR = 105,
+                   xV = 55;
+// The same keys as macOS key codes.
+constexpr std::uint16_t macF5 = 96, macF6 = 97, macV = 9;
+
+class HotkeyEngineX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(keyboard.isConnected());
+        ASSERT_TRUE(target.start());
+        // The window has the focus once a plain key reaches it.
+        keyboard.tap(xA);
+        ASSERT_TRUE(target.waitForLine(QStringLiteral("press 38")));
+        engine = std::make_unique<HotkeyEngine>(
+            [this](const HotkeyEvent& event) {
+                const std::lock_guard lock(eventsMutex);
+                events.push_back(event);
+            },
+            [this]() -> std::unique_ptr<KeyboardTap> {
+                auto made = X11KeyboardTap::open();
+                tap = made.get();
+                return made;
+            });
+        engine->start();
+        ASSERT_TRUE(waitUntil([this] { return tap->isEnabled(); }));
+    }
+
+    void TearDown() override
+    {
+        if (engine)
+            engine->stop();
+    }
+
+    template <typename Condition> static bool waitUntil(Condition condition, int timeoutMs = 5000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    std::vector<HotkeyEvent> takeEvents()
+    {
+        const std::lock_guard lock(eventsMutex);
+        return std::exchange(events, {});
+    }
+
+    bool waitForEvents(size_t count)
+    {
+        return waitUntil([&] {
+            const std::lock_guard lock(eventsMutex);
+            return events.size() >= count;
+        });
+    }
+
+    // Every key before a plain A has been delivered once the A arrives.
+    bool reachedTargetBeforeA(const QString& line)
+    {
+        const int before = target.lines().size();
+        keyboard.tap(xA);
+        if (!waitUntilLineAfter(before, QStringLiteral("press 38")))
+            return true;
+        const QStringList lines = target.lines().mid(before);
+        return lines.mid(0, lines.indexOf(QStringLiteral("press 38"))).contains(line);
+    }
+
+    bool waitUntilLineAfter(int index, const QString& line)
+    {
+        return waitUntil([&] { return target.lines().mid(index).contains(line); });
+    }
+
+    void bind(HotkeyBindings bindings) { engine->update(std::move(bindings), 0.3); }
+
+    test::XTestKeyboard keyboard;
+    test::KeyTargetProcess target;
+    std::unique_ptr<HotkeyEngine> engine;
+    X11KeyboardTap* tap = nullptr;
+    std::mutex eventsMutex;
+    std::vector<HotkeyEvent> events;
+};
+
+const HotkeyEvent engagedToggle { HotkeyEvent::Kind::engaged, HotkeyAction::dictateToggle };
+const HotkeyEvent disengagedToggle { HotkeyEvent::Kind::disengaged, HotkeyAction::dictateToggle };
+
+TEST_F(HotkeyEngineX11Test, ASwallowedPressHotkeyStaysFromTheWindowWhileOtherKeysReachIt)
+{
+    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) } });
+    ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
+    keyboard.tap(xF5);
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { engagedToggle, disengagedToggle }));
+    EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71")));
+    EXPECT_TRUE(takeEvents().empty()) << "an unbound key engages nothing";
+}
+
+TEST_F(HotkeyEngineX11Test, TheSameKeyPassesWhileAnotherHotkeyIsEngaged)
+{
+    const ModifierKey controlRight { Kind::control, Side::right };
+    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) },
+        { HotkeyAction::dictatePushToTalk,
+            Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
+    keyboard.press(xControlR);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(takeEvents(),
+        (std::vector<HotkeyEvent> {
+            { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk } }));
+    keyboard.tap(xF5);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("press 71")));
+    keyboard.release(xControlR);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(takeEvents(),
+        (std::vector<HotkeyEvent> {
+            { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk } }));
+}
+
+TEST_F(HotkeyEngineX11Test, ASwallowedHoldModifierPressDoesNotReachTheWindow)
+{
+    const ModifierKey controlRight { Kind::control, Side::right };
+    bind({ { HotkeyAction::dictatePushToTalk,
+        Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, true) } });
+    ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xControlR); }));
+    keyboard.press(xControlR);
+    ASSERT_TRUE(waitForEvents(1));
+    keyboard.release(xControlR);
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 105")));
+    // The left control key is another key and reaches the window.
+    keyboard.tap(xControlL);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("press 37")));
+}
+
+TEST_F(HotkeyEngineX11Test, EscapeReachesTheWindowUnlessADictationIsCapturing)
+{
+    keyboard.tap(xEscape);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("press 9")));
+    engine->setCapturing(true);
+    ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xEscape); }));
+    const int before = target.lines().size();
+    keyboard.tap(xEscape);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(
+        takeEvents(), (std::vector<HotkeyEvent> { { HotkeyEvent::Kind::escape, std::nullopt } }));
+    keyboard.tap(xA);
+    ASSERT_TRUE(waitUntilLineAfter(before, QStringLiteral("press 38")));
+    EXPECT_FALSE(target.lines().mid(before).contains(QStringLiteral("press 9")));
+}
+
+TEST_F(HotkeyEngineX11Test, WhileSuspendedNoGrabIsHeldAndEveryKeyReachesTheWindow)
+{
+    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) } });
+    engine->setCapturing(true);
+    engine->setSuspended(true);
+    EXPECT_TRUE(tap->grabbedKeys().empty());
+    keyboard.tap(xF5);
+    keyboard.tap(xEscape);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("press 71")));
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("press 9")));
+    EXPECT_TRUE(takeEvents().empty());
+    engine->setSuspended(false);
+    EXPECT_EQ(tap->grabbedKeys(), (std::set<std::uint8_t> { xEscape, xF5 }));
+}
+
+TEST_F(HotkeyEngineX11Test, OurOwnPasteIsSkippedWhileKeysFromOtherProgramsMatch)
+{
+    const ModifierKey controlLeft { Kind::control, Side::left };
+    bind({ { HotkeyAction::openSettings, Hotkey(macV, { controlLeft }, Trigger::press, false) } });
+    engine->expectSyntheticKeys(
+        { { xControlL, true }, { xV, true }, { xV, false }, { xControlL, false } },
+        Clock::system().monotonicNow() + std::chrono::seconds(5));
+    keyboard.press(xControlL);
+    keyboard.tap(xV);
+    keyboard.release(xControlL);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("press 55")));
+    EXPECT_TRUE(takeEvents().empty());
+
+    keyboard.press(xControlL);
+    keyboard.tap(xV);
+    keyboard.release(xControlL);
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(takeEvents(),
+        (std::vector<HotkeyEvent> { { HotkeyEvent::Kind::engaged, HotkeyAction::openSettings },
+            { HotkeyEvent::Kind::disengaged, HotkeyAction::openSettings } }));
+}
+
+TEST_F(HotkeyEngineX11Test, AKeyAnotherProgramHoldsIsReportedAndTheOthersStillWork)
+{
+    test::ScopedLogCapture logs;
+    keyboard.grabKey(xF6);
+    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) },
+        { HotkeyAction::openSettings, Hotkey(macF6, {}, Trigger::press, true) } });
+    EXPECT_EQ(tap->refusedKeys(), (std::set<std::uint8_t> { xF6 }));
+    EXPECT_TRUE(logs->contains(QStringLiteral("another program already holds the key 72; its "
+                                              "hotkey cannot keep it from the focused window"),
+        LogLevel::Error));
+    keyboard.tap(xF5);
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { engagedToggle, disengagedToggle }));
+    keyboard.ungrabKey(xF6);
+}
+
+TEST_F(HotkeyEngineX11Test, TheTapSurvivesItsConnectionBeingKilled)
+{
+    test::ScopedLogCapture logs;
+    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) } });
+    keyboard.killClient(tap->clientResourceBase());
+    ASSERT_TRUE(waitUntil([this] { return !tap->isEnabled(); }));
+    EXPECT_TRUE(engine->ensureAlive());
+    EXPECT_TRUE(
+        logs->contains(QStringLiteral("hotkey tap had stopped without notifying us; re-enabling"),
+            LogLevel::Error));
+    EXPECT_TRUE(tap->isEnabled());
+    EXPECT_FALSE(engine->ensureAlive());
+    ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
+    keyboard.tap(xF5);
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { engagedToggle, disengagedToggle }));
+    EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71")));
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "XTestKeyboard.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace quendle::test {
+
+XTestKeyboard::XTestKeyboard()
+    : m_display(XOpenDisplay(nullptr))
+{
+}
+
+XTestKeyboard::~XTestKeyboard()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+void XTestKeyboard::press(unsigned keyCode)
+{
+    send(keyCode, true);
+}
+
+void XTestKeyboard::release(unsigned keyCode)
+{
+    send(keyCode, false);
+}
+
+void XTestKeyboard::tap(unsigned keyCode)
+{
+    press(keyCode);
+    release(keyCode);
+}
+
+void XTestKeyboard::send(unsigned keyCode, bool down)
+{
+    XTestFakeKeyEvent(m_display, keyCode, down, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XTestKeyboard::grabKey(unsigned keyCode)
+{
+    XGrabKey(m_display, int(keyCode), AnyModifier, DefaultRootWindow(m_display), False,
+        GrabModeAsync, GrabModeAsync);
+    XSync(m_display, False);
+}
+
+void XTestKeyboard::ungrabKey(unsigned keyCode)
+{
+    XUngrabKey(m_display, int(keyCode), AnyModifier, DefaultRootWindow(m_display));
+    XSync(m_display, False);
+}
+
+void XTestKeyboard::killClient(unsigned long resource)
+{
+    XKillClient(m_display, resource);
+    XSync(m_display, False);
+}
+
+} // namespace quendle::test

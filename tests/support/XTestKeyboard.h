@@ -1,0 +1,31 @@
+#pragma once
+
+typedef struct _XDisplay Display;
+
+namespace quendle::test {
+
+// Another X client of the test: it types keys with XTest, grabs keys and kills clients.
+class XTestKeyboard {
+public:
+    XTestKeyboard();
+    ~XTestKeyboard();
+    XTestKeyboard(const XTestKeyboard&) = delete;
+    XTestKeyboard& operator=(const XTestKeyboard&) = delete;
+
+    bool isConnected() const { return m_display != nullptr; }
+    void press(unsigned keyCode);
+    void release(unsigned keyCode);
+    void tap(unsigned keyCode);
+    // Holds a passive grab on the key in every modifier state, as a program with a global
+    // shortcut does.
+    void grabKey(unsigned keyCode);
+    void ungrabKey(unsigned keyCode);
+    // Ends the connection of the client that owns this resource.
+    void killClient(unsigned long resource);
+
+private:
+    void send(unsigned keyCode, bool down);
+    Display* m_display;
+};
+
+} // namespace quendle::test
