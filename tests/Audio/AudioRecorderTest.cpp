@@ -248,10 +248,25 @@ TEST_F(AudioRecorderTest, ADeviceSwitchKeepsEverySampleInOrderIncludingTheBlockI
     deliver(numbered(1100, 900));
     tick();
     EXPECT_DOUBLE_EQ(recorder.duration(), 2000.0 / samplesPerSecond);
+    backend->blockInFlightAtStop = floatBytes(numbered(2000, 48));
     const std::optional<Recording> recording = recorder.stop(StopReason::user);
     ASSERT_TRUE(recording);
-    EXPECT_EQ(recording->samples, numbered(0, 2000));
+    EXPECT_EQ(recording->samples, numbered(0, 2048));
     EXPECT_TRUE(autoStops.empty());
+}
+
+TEST_F(AudioRecorderTest, TheNewCaptureAfterASwitchHearsSpeechAndSilenceAfresh)
+{
+    recorder.start(Mode::toggle);
+    deliverFor(0.5f, 1);
+    deliverFor(0.0f, 100);
+    EXPECT_DOUBLE_EQ(recorder.silence(), 100);
+    backend->changeConfiguration(true, AudioFormat::speech());
+    deliverFor(0.0f, 30);
+    EXPECT_EQ(recorder.silence(), 0.0) << "the new microphone has not heard speech yet";
+    EXPECT_EQ(recorder.level(), 0.0f);
+    EXPECT_EQ(recorder.state(), AudioRecorder::State::recording);
+    EXPECT_DOUBLE_EQ(recorder.duration(), 131);
 }
 
 TEST_F(AudioRecorderTest, ASwitchToAnotherFormatResamplesTheNewCaptureAndFlushesEachTail)

@@ -128,3 +128,19 @@ TEST_F(OverlayHUDX11Test, AFailureLetsTheClickThroughToTheWindowBelow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.cursorPosition() == 3; }, 3000));
     Preferences::setHudPosition(HUDPosition::aboveDock);
 }
+
+TEST_F(OverlayHUDX11Test, ThePanelBypassesTheWindowManagerStaysOnTopAndIsShapedWithoutCompositor)
+{
+    hud.show(State::processing());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
+    QTest::qWait(50);
+    EXPECT_TRUE(X11Input::isOverrideRedirect(*hud.panel()));
+    const auto order = X11Input::stackingOrder();
+    EXPECT_GT(order.indexOf(hud.panel()->winId()), order.indexOf(editor.winId()));
+    // The test server runs no compositor: the corners are cut away instead of blended.
+    EXPECT_FALSE(hud.panel()->isTranslucent());
+    const auto mask = hud.panel()->mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(111, 29)));
+    EXPECT_TRUE(mask.contains(QPoint(56, 15)));
+}

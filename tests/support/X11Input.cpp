@@ -41,4 +41,26 @@ void X11Input::clickAt(const QPoint& global)
     XFlush(display());
 }
 
+bool X11Input::isOverrideRedirect(QWidget& window)
+{
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes(display(), Window(window.winId()), &attributes)
+        && attributes.override_redirect;
+}
+
+QList<unsigned long> X11Input::stackingOrder()
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    QList<unsigned long> order;
+    if (XQueryTree(display(), DefaultRootWindow(display()), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            order.append(children[i]);
+        XFree(children);
+    }
+    return order;
+}
+
 } // namespace quendle::test

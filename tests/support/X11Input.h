@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 
 class QWidget;
@@ -18,6 +19,11 @@ public:
     static bool focus(QWidget& window);
     // A left click at a point of the screen, as the user's mouse would make it.
     static void clickAt(const QPoint& global);
+    // Whether the window manager is bypassed for the window (it is on every workspace and in no
+    // taskbar or pager).
+    static bool isOverrideRedirect(QWidget& window);
+    // The top-level windows of the screen, bottom first.
+    static QList<unsigned long> stackingOrder();
 };
 
 } // namespace quendle::test
