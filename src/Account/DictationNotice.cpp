@@ -1,12 +1,9 @@
 #include "DictationNotice.h"
 
 #include "Account/AccountStatus.h"
+#include "Transcription/TranscriptionError.h"
 
 #include <QCoreApplication>
-#include <memory>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 namespace quendle {
 
@@ -15,25 +12,6 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("Quendle", text);
-}
-
-// Day of the month and the month's full name in the user's locale, read in UTC.
-QString day(const QDateTime& date)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = icu::Locale::getDefault();
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return date.toUTC().toString(QStringLiteral("d MMMM"));
-    const icu::UnicodeString pattern = generator->getBestPattern(u"dMMMM", status);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status))
-        return date.toUTC().toString(QStringLiteral("d MMMM"));
-    format.adoptTimeZone(icu::TimeZone::createTimeZone(u"UTC"));
-    icu::UnicodeString text;
-    format.format(static_cast<UDate>(date.toMSecsSinceEpoch()), text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 } // namespace
@@ -53,10 +31,29 @@ QString DictationNotice::actionTitle() const
 
 DictationNotice DictationNotice::cloudLimited(const std::optional<QDateTime>& until)
 {
-    const QString title = until ? tr("Cloud dictation is limited until") + u' ' + day(*until)
-                                : tr("Cloud dictation is limited for now.");
+    const QString title = until
+        ? tr("Cloud dictation is limited until") + u' ' + TranscriptionError::day(*until)
+        : tr("Cloud dictation is limited for now.");
     return { title, tr("You’ve dictated a lot, and this macOS version can’t transcribe on-device."),
         Action::contactUs, Tone::info };
+}
+
+std::optional<DictationNotice> DictationNotice::from(const TranscriptionError& error)
+{
+    using Kind = TranscriptionError::Kind;
+    switch (error.kind()) {
+    case Kind::onDeviceOnly:
+    case Kind::cloudPaused:
+        return cloudLimited(error.date());
+    case Kind::signedOut:
+        return DictationNotice { tr("This Mac was removed from your account"), std::nullopt,
+            Action::signIn, Tone::info };
+    case Kind::serviceUnavailable:
+        return DictationNotice { tr("Can’t reach the server"), std::nullopt, Action::retry,
+            Tone::alert };
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<DictationNotice::MenuLine> DictationNotice::menuLine(
@@ -65,8 +62,8 @@ std::optional<DictationNotice::MenuLine> DictationNotice::menuLine(
     const std::optional<QDateTime> until = status.onDeviceUntil();
     if (!until || *until <= clock.wallNow())
         return std::nullopt;
-    return MenuLine { tr("Offline mode until") + u' ' + day(*until) + QStringLiteral(" · ")
-            + tr("Learn more…"),
+    return MenuLine { tr("Offline mode until") + u' ' + TranscriptionError::day(*until)
+            + QStringLiteral(" · ") + tr("Learn more…"),
         false };
 }
 

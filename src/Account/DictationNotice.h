@@ -9,6 +9,7 @@
 namespace quendle {
 
 struct AccountStatus;
+class TranscriptionError;
 
 // A failure of a service-mode dictation answered with a short notice and one action instead of
 // an error sentence.
@@ -32,6 +33,8 @@ struct DictationNotice {
 
     QString actionTitle() const;
 
+    // A notice for the failures better answered with an action than with their sentence.
+    static std::optional<DictationNotice> from(const TranscriptionError& error);
     static DictationNotice cloudLimited(const std::optional<QDateTime>& until);
     static std::optional<MenuLine> menuLine(
         const AccountStatus& status, const Clock& clock = Clock::system());

@@ -1,6 +1,7 @@
 #include "Account/DictationNotice.h"
 
 #include "Account/AccountStatus.h"
+#include "Transcription/TranscriptionError.h"
 #include "fakes/VirtualClock.h"
 #include "support/ScopedIcuLocale.h"
 
@@ -41,6 +42,38 @@ TEST(DictationNoticeTest, CloudLimitedNamesTheDayInTheUsersLocale)
     test::ScopedIcuLocale american("en_US");
     EXPECT_EQ(DictationNotice::cloudLimited(fifthOfMarch).title,
         QStringLiteral("Cloud dictation is limited until March 5"));
+}
+
+TEST(DictationNoticeTest, FromTheDictationErrorsThatDeserveANotice)
+{
+    test::ScopedIcuLocale locale("en_GB");
+    const QDateTime fifthOfMarch(QDate(2027, 3, 5), QTime(8, 0), QTimeZone::utc());
+    using E = TranscriptionError;
+    EXPECT_EQ(DictationNotice::from(E::cloudPaused(std::nullopt)),
+        DictationNotice::cloudLimited(std::nullopt));
+    EXPECT_EQ(DictationNotice::from(E::cloudPaused(fifthOfMarch))->title,
+        QStringLiteral("Cloud dictation is limited until 5 March"));
+    EXPECT_EQ(DictationNotice::from(E::onDeviceOnly(fifthOfMarch)),
+        DictationNotice::from(E::cloudPaused(fifthOfMarch)));
+
+    const auto signedOut = DictationNotice::from(E::signedOut());
+    ASSERT_TRUE(signedOut);
+    EXPECT_EQ(*signedOut,
+        (DictationNotice { QStringLiteral("This Mac was removed from your account"), std::nullopt,
+            Action::signIn, Tone::info }));
+    EXPECT_EQ(signedOut->actionTitle(), QStringLiteral("Sign in"));
+
+    const auto unavailable = DictationNotice::from(E::serviceUnavailable());
+    ASSERT_TRUE(unavailable);
+    EXPECT_EQ(*unavailable,
+        (DictationNotice {
+            QStringLiteral("Can’t reach the server"), std::nullopt, Action::retry, Tone::alert }));
+    EXPECT_EQ(unavailable->actionTitle(), QStringLiteral("Try again"));
+
+    for (const E& error : { E::timedOut(), E::noNetwork(), E::audioTooLarge(), E::cancelled(),
+             E::serverError(503), E::unexpected(QStringLiteral("x")) })
+        EXPECT_EQ(DictationNotice::from(error), std::nullopt)
+            << error.localizedDescription().toStdString();
 }
 
 TEST(DictationNoticeTest, ActionTitlesAndToneTakePartInEquality)

@@ -49,7 +49,14 @@ FakeQuendleService::Answer FakeQuendleService::Answer::json(int status, QByteArr
     Answer answer;
     answer.status = status;
     answer.body = std::move(body);
-    answer.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    return answer.with("Content-Type", "application/json");
+}
+
+FakeQuendleService::Answer FakeQuendleService::Answer::with(
+    const QByteArray& name, const QByteArray& value) const
+{
+    Answer answer = *this;
+    answer.headers.append(std::pair<QByteArray, QByteArray>(name, value));
     return answer;
 }
 
@@ -131,7 +138,7 @@ void FakeQuendleService::accept()
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_buffers.erase(socket);
+            m_incoming.erase(socket);
             std::erase_if(m_held, [socket](const Held& held) { return held.socket == socket; });
             socket->deleteLater();
         });
@@ -140,27 +147,21 @@ void FakeQuendleService::accept()
 
 void FakeQuendleService::read(QTcpSocket* socket)
 {
-    QByteArray& buffer = m_buffers[socket];
-    buffer += socket->readAll();
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    Request request;
-    request.method = requestLine.value(0);
-    request.path = QString::fromUtf8(requestLine.value(1));
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0)
-            request.headers.insert(
-                lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    Incoming& incoming = m_incoming[socket];
+    incoming.bytes += socket->readAll();
+    if (!incoming.request) {
+        const qsizetype headerEnd = incoming.bytes.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        incoming.request = parseHead(incoming.bytes.left(headerEnd));
+        incoming.bytes.remove(0, headerEnd + 4);
     }
-    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-    if (buffer.size() < headerEnd + 4 + length)
+    const qsizetype length = incoming.request->headers.value("content-length", "0").toLongLong();
+    if (incoming.bytes.size() < length)
         return;
-    request.body = buffer.mid(headerEnd + 4, length);
-    buffer.remove(0, headerEnd + 4 + length);
+    Request request = *incoming.request;
+    request.body = incoming.bytes.left(length);
+    incoming = {};
     request.endpoint
         = request.path.startsWith(m_prefix + u'/') ? request.path.mid(m_prefix.size()) : QString();
     m_requests.append(request);
@@ -188,6 +189,22 @@ void FakeQuendleService::answer(QTcpSocket* socket, const Answer& answer)
     response += answer.body;
     socket->write(response);
     socket->disconnectFromHost();
+}
+
+FakeQuendleService::Request FakeQuendleService::parseHead(const QByteArray& head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    Request request;
+    request.method = requestLine.value(0);
+    request.path = QString::fromUtf8(requestLine.value(1));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(
+                lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    return request;
 }
 
 FakeQuendleService::Answer FakeQuendleService::defaultAnswer(const QString& endpoint) const

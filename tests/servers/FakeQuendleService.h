@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
@@ -31,6 +32,8 @@ public:
         bool held = false;
 
         static Answer json(int status, QByteArray body);
+        // The same answer with one more header.
+        Answer with(const QByteArray& name, const QByteArray& value) const;
         static Answer error(int status, const QByteArray& code);
     };
 
@@ -74,6 +77,7 @@ private:
     void read(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Answer& answer);
     Answer defaultAnswer(const QString& endpoint) const;
+    static Request parseHead(const QByteArray& head);
 
     QTcpServer m_server;
     QString m_prefix;
@@ -85,7 +89,12 @@ private:
     };
     std::deque<Held> m_held;
     QList<Request> m_requests;
-    std::map<QTcpSocket*, QByteArray> m_buffers;
+    // A request whose head has arrived and whose body is still coming.
+    struct Incoming {
+        std::optional<Request> request;
+        QByteArray bytes;
+    };
+    std::map<QTcpSocket*, Incoming> m_incoming;
 };
 
 } // namespace quendle::test

@@ -12,43 +12,6 @@
 
 namespace quendle::test {
 
-// Runs the event loop until `task` has finished, for at most `timeout`; returns its value or
-// throws what it threw. A task still running when the time is up fails the test's call with
-// std::runtime_error.
-template <typename T>
-auto finish(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    struct Outcome {
-        bool done = false;
-        std::exception_ptr error;
-        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto watch = [](QCoro::Task<T> awaited, std::shared_ptr<Outcome> into) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(awaited);
-            } else {
-                auto value = co_await std::move(awaited);
-                into->value = std::move(value);
-            }
-        } catch (...) {
-            into->error = std::current_exception();
-        }
-        into->done = true;
-    };
-    auto watcher = watch(std::move(task), outcome);
-    QDeadlineTimer deadline(timeout);
-    while (!outcome->done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!outcome->done)
-        throw std::runtime_error("the task did not finish in time");
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome->value);
-}
-
 // Runs the event loop until `condition` holds, for at most `timeout`.
 template <typename Condition>
 bool spinUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5))
@@ -60,6 +23,68 @@ bool spinUntil(Condition condition, std::chrono::milliseconds timeout = std::chr
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// A started task whose end a test waits for and whose value or error it then reads.
+template <typename T> class Watched {
+public:
+    explicit Watched(QCoro::Task<T> task)
+        : m_outcome(std::make_shared<Outcome>())
+        , m_watcher(watch(std::move(task), m_outcome))
+    {
+    }
+
+    bool isDone() const { return m_outcome->done; }
+    bool waitUntilDone(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        return spinUntil([this] { return isDone(); }, timeout);
+    }
+    // The value, or what the task threw. Only once it is done.
+    auto result()
+    {
+        if (!m_outcome->done)
+            throw std::runtime_error("the task has not finished");
+        if (m_outcome->error)
+            std::rethrow_exception(m_outcome->error);
+        if constexpr (!std::is_void_v<T>)
+            return std::move(*m_outcome->value);
+    }
+
+private:
+    struct Outcome {
+        bool done = false;
+        std::exception_ptr error;
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
+    };
+
+    static QCoro::Task<> watch(QCoro::Task<T> awaited, std::shared_ptr<Outcome> into)
+    {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(awaited);
+            } else {
+                auto value = co_await std::move(awaited);
+                into->value = std::move(value);
+            }
+        } catch (...) {
+            into->error = std::current_exception();
+        }
+        into->done = true;
+    }
+
+    std::shared_ptr<Outcome> m_outcome;
+    QCoro::Task<> m_watcher;
+};
+
+// Runs the event loop until `task` has finished, for at most `timeout`; returns its value or
+// throws what it threw (std::runtime_error when it is still running at the end).
+template <typename T>
+auto finish(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    Watched<T> watched(std::move(task));
+    if (!watched.waitUntilDone(timeout))
+        throw std::runtime_error("the task did not finish in time");
+    return watched.result();
 }
 
 } // namespace quendle::test

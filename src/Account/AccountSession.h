@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Account/AccountStatus.h"
+#include "Account/ServerAPI.h"
+#include "Security/KeychainStore.h"
+#include "Support/Clock.h"
+#include "Transcription/SpokenLanguages.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace quendle {
+
+// This Mac's standing with the Quendle service: whether a token is stored, the last account
+// status, and the end of a period in which the service wants this Mac to transcribe on its own.
+// Lives on the main thread; there is one for the program.
+class AccountSession : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+
+public:
+    using ApiFactory = std::function<ServerAPI()>;
+    using OfflineNoticePresenter = std::function<void(const std::optional<QDateTime>& until)>;
+    using OnDevicePreparer = std::function<void(const SpokenLanguages& languages)>;
+
+    explicit AccountSession(KeychainStore keychain, ApiFactory makeApi = &ServerAPI::live,
+        Clock& clock = Clock::system(), QObject* parent = nullptr);
+
+    // Created on first use from the Keychain alone, without any network call.
+    static AccountSession& shared();
+
+    bool isSignedIn() const { return m_isSignedIn; }
+    const std::optional<AccountStatus>& status() const { return m_status; }
+    const std::optional<QDateTime>& fetchedAt() const { return m_fetchedAt; }
+    // The end of the running on-device period, compared with the current time on every read.
+    std::optional<QDateTime> onDeviceUntil() const;
+
+    // The on-device notice and the model preparation belong to other areas; the application
+    // installs them at launch.
+    void setOfflineNoticePresenter(OfflineNoticePresenter presenter);
+    void setOnDevicePreparer(OnDevicePreparer preparer);
+
+    // A period announced by a refused transcription; lasts until the next successful refresh.
+    void markOnDevice(const std::optional<QDateTime>& until);
+    // Stores the token (throws KeychainStore::Failure) and refreshes.
+    QCoro::Task<> didSignIn(QString token);
+    QCoro::Task<std::optional<AccountStatus>> refresh();
+    // Forgets the token when the service no longer accepts it; every other error is ignored.
+    void handle(const std::exception_ptr& error);
+    // Never fails: the token is forgotten whatever the service answers.
+    QCoro::Task<> signOut();
+
+Q_SIGNALS:
+    void isSignedInChanged();
+    void statusChanged();
+    void fetchedAtChanged();
+    void onDeviceOverrideChanged();
+
+private:
+    void forgetToken();
+    void setSignedIn(bool value);
+    void setStatus(const std::optional<AccountStatus>& value);
+    void setFetchedAt(const std::optional<QDateTime>& value);
+    void setOnDeviceOverride(const std::optional<QDateTime>& value);
+    void showOfflineNoticeIfNeeded();
+
+    bool m_isSignedIn = false;
+    std::optional<AccountStatus> m_status;
+    std::optional<QDateTime> m_fetchedAt;
+    std::optional<QDateTime> m_onDeviceOverride;
+    KeychainStore m_keychain;
+    ApiFactory m_makeApi;
+    Clock* m_clock;
+    OfflineNoticePresenter m_presentOfflineNotice;
+    OnDevicePreparer m_prepareOnDevice;
+    // Counts sign-ins and sign-outs: an answer to a request made before the latest one belongs
+    // to a token that is gone, so it may neither store a status nor forget the newer token.
+    quint64 m_generation = 0;
+};
+
+} // namespace quendle

@@ -1,0 +1,184 @@
+#include "ServerAPI.h"
+
+#include "Account/ServerDecoder.h"
+#include "Account/ServerError.h"
+#include "Platform/Network/HttpSession.h"
+#include "Security/KeychainStore.h"
+#include "Settings/Preferences.h"
+#include "Transcription/MultipartBody.h"
+#include "Transcription/OpenAIErrorMapping.h"
+
+#include <QJsonDocument>
+
+namespace quendle {
+
+namespace {
+
+ServerError notInTheExpectedShape()
+{
+    return ServerError::transport(TranscriptionError::unexpected(
+        QStringLiteral("the server's answer was not in the expected shape")));
+}
+
+template <typename T> T required(const JsonField<T>& field)
+{
+    if (!field.isPresent())
+        throw notInTheExpectedShape();
+    return field.value;
+}
+
+JsonReader answerObject(const QByteArray& body)
+{
+    std::optional<JsonReader> reader = ServerDecoder::object(body);
+    if (!reader)
+        throw notInTheExpectedShape();
+    return *reader;
+}
+
+QPair<QByteArray, QByteArray> header(const QByteArray& name, const QByteArray& value)
+{
+    return { name, value };
+}
+
+QString describe(const std::exception& error)
+{
+    if (const auto* known = dynamic_cast<const Error*>(&error))
+        return known->localizedDescription();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
+
+ServerAPI::ServerAPI(QUrl baseURL, TokenProvider tokenProvider, Clock& clock)
+    : m_baseURL(std::move(baseURL))
+    , m_tokenProvider(std::move(tokenProvider))
+    , m_session(std::make_shared<HttpSession>(clock))
+{
+}
+
+ServerAPI ServerAPI::live()
+{
+    return ServerAPI(Preferences::serverURL(),
+        [] { return KeychainStore().read(KeychainStore::Account::deviceToken); });
+}
+
+QUrl ServerAPI::endpoint(const QString& path) const
+{
+    QUrl url = m_baseURL;
+    QString prefix = url.path();
+    while (prefix.endsWith(u'/'))
+        prefix.chop(1);
+    url.setPath(prefix + path);
+    return url;
+}
+
+HttpRequest ServerAPI::makeRequest(
+    const QByteArray& method, const QString& path, bool authenticated) const
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = endpoint(path);
+    request.timeout = fromSeconds(defaultTimeout);
+    if (!authenticated)
+        return request;
+    std::optional<QString> token;
+    try {
+        token = m_tokenProvider();
+    } catch (const std::exception& failure) {
+        throw ServerError::transport(TranscriptionError::unexpected(describe(failure)));
+    }
+    if (!token || token->isEmpty())
+        throw ServerError::signedOut();
+    request.headers.append(header("Authorization", "Bearer " + token->toUtf8()));
+    return request;
+}
+
+QCoro::Task<QByteArray> ServerAPI::perform(HttpRequest request, CancelToken cancel) const
+{
+    const std::shared_ptr<HttpSession> session = m_session;
+    const HttpResult result = co_await session->send(std::move(request), cancel);
+    if (result.failedInTransport())
+        throw ServerError::transport(OpenAIErrorMapping::transportError(result.transport));
+    if (!result.status)
+        throw ServerError::transport(
+            TranscriptionError::unexpected(QStringLiteral("no HTTP response")));
+    const int status = *result.status;
+    if (status < 200 || status > 299) {
+        const std::optional<QByteArray> retryAfter = result.header("Retry-After");
+        throw ServerError::fromResponse(status, result.body,
+            retryAfter ? std::optional<QString>(QString::fromLatin1(*retryAfter)) : std::nullopt);
+    }
+    co_return result.body;
+}
+
+QCoro::Task<QByteArray> ServerAPI::send(QByteArray method, QString path,
+    std::optional<QJsonObject> json, bool authenticated, CancelToken cancel) const
+{
+    HttpRequest request = makeRequest(method, path, authenticated);
+    if (json) {
+        request.headers.append(header("Content-Type", "application/json"));
+        request.body = QJsonDocument(*json).toJson(QJsonDocument::Compact);
+    }
+    const ServerAPI api = *this;
+    const QByteArray body = co_await api.perform(std::move(request), cancel);
+    co_return body;
+}
+
+QCoro::Task<QByteArray> ServerAPI::sendMultipart(
+    QString path, MultipartBody form, double timeoutSeconds, CancelToken cancel) const
+{
+    HttpRequest request = makeRequest("POST", path, true);
+    request.timeout = fromSeconds(timeoutSeconds);
+    request.headers.append(header("Content-Type", form.contentType().toUtf8()));
+    request.body = form.finalized();
+    const ServerAPI api = *this;
+    const QByteArray body = co_await api.perform(std::move(request), cancel);
+    co_return body;
+}
+
+QCoro::Task<AccountStatus> ServerAPI::account(CancelToken cancel) const
+{
+    const ServerAPI api = *this;
+    const QByteArray body
+        = co_await api.send("GET", QStringLiteral("/v1/account"), std::nullopt, true, cancel);
+    const std::optional<AccountStatus> status = AccountStatus::decode(body);
+    if (!status)
+        throw notInTheExpectedShape();
+    co_return *status;
+}
+
+QCoro::Task<> ServerAPI::signOut(CancelToken cancel) const
+{
+    const ServerAPI api = *this;
+    const QByteArray body
+        = co_await api.send("POST", QStringLiteral("/v1/auth/logout"), std::nullopt, true, cancel);
+    if (!ServerDecoder::isJson(body))
+        throw notInTheExpectedShape();
+}
+
+QCoro::Task<qint64> ServerAPI::startSignIn(QString email, CancelToken cancel) const
+{
+    const ServerAPI api = *this;
+    const QJsonObject request { { QStringLiteral("email"), email } };
+    const QByteArray body
+        = co_await api.send("POST", QStringLiteral("/v1/auth/start"), request, false, cancel);
+    co_return required(answerObject(body).integer(QStringLiteral("resend_after")));
+}
+
+QCoro::Task<QString> ServerAPI::verifySignIn(
+    QString email, QString code, QString deviceName, CancelToken cancel) const
+{
+    const ServerAPI api = *this;
+    const QJsonObject request { { QStringLiteral("email"), email },
+        { QStringLiteral("code"), code }, { QStringLiteral("device_name"), deviceName } };
+    const QByteArray body
+        = co_await api.send("POST", QStringLiteral("/v1/auth/verify"), request, false, cancel);
+    co_return stringAnswer(body, QStringLiteral("token"));
+}
+
+QString ServerAPI::stringAnswer(const QByteArray& body, const QString& key)
+{
+    return required(answerObject(body).string(key));
+}
+
+} // namespace quendle

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace quendle {
+
+class KeychainStore;
+
+// Whether speech goes to the Quendle service with an account or to OpenAI with the user's own
+// key. Stored as the string preference "serviceMode"; a mode never stored is service mode.
+class ServiceMode {
+public:
+    enum Value { service, ownKey };
+    constexpr ServiceMode(Value value)
+        : m_value(value)
+    {
+    }
+    constexpr operator Value() const { return m_value; }
+
+    static const std::array<ServiceMode, 2>& allCases();
+    static std::optional<ServiceMode> fromRaw(const QString& raw);
+    QString rawValue() const; // "service", "ownKey"
+
+    static const QString storageKey;
+
+    // Read from the stored setting at every call, so a change applies to the next dictation.
+    static ServiceMode current();
+    static void store(ServiceMode mode);
+    // Users who set up an OpenAI key before service mode existed stay in own-key mode.
+    static void adoptExistingKeyHolders(const KeychainStore& keychain);
+
+private:
+    Value m_value;
+};
+
+} // namespace quendle

@@ -1,0 +1,268 @@
+#include "Account/ServerTextPolisher.h"
+#include "Account/ServerTranscriptionClient.h"
+#include "Transcription/MultipartBody.h"
+#include "fakes/VirtualClock.h"
+#include "servers/FakeQuendleService.h"
+#include "support/FinishTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using Answer = test::FakeQuendleService::Answer;
+
+namespace {
+
+const QString transcribe = QStringLiteral("/v1/transcribe");
+const QString polish = QStringLiteral("/v1/polish");
+
+class ServerProvidersTest : public ::testing::Test {
+protected:
+    ServerAPI api() const
+    {
+        return ServerAPI(
+            service.baseURL(), [] { return std::optional<QString>(QStringLiteral("tok")); },
+            networkClock);
+    }
+    ServerTranscriptionClient transcriber() const
+    {
+        return ServerTranscriptionClient(api(), {}, loopClock);
+    }
+    ServerTextPolisher polisher() const { return ServerTextPolisher(api(), {}, loopClock); }
+
+    template <typename T> std::optional<TranscriptionError> failureOf(test::Watched<T>& watched)
+    {
+        EXPECT_TRUE(watched.waitUntilDone());
+        try {
+            watched.result();
+        } catch (const TranscriptionError& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+
+    // Waits for the loop to sleep after a failed attempt, checks that it wakes exactly after
+    // `seconds`, and returns once the next request has arrived.
+    void expectWaitThenRequest(double seconds, qsizetype requestsSoFar)
+    {
+        ASSERT_TRUE(test::spinUntil([&] { return loopClock.activeTimerCount() == 1; }));
+        loopClock.advanceSeconds(seconds - 0.001);
+        EXPECT_EQ(loopClock.activeTimerCount(), 1) << "woke before " << seconds;
+        loopClock.advanceSeconds(0.001);
+        ASSERT_TRUE(service.waitForRequests(requestsSoFar + 1)) << "no request after " << seconds;
+    }
+
+    mutable test::VirtualClock networkClock;
+    mutable test::VirtualClock loopClock;
+    test::FakeQuendleService service;
+};
+
+QByteArray wav(qsizetype size)
+{
+    return QByteArray(size, 'w');
+}
+
+QByteArray boundaryOf(const test::FakeQuendleService::Request& request)
+{
+    const QByteArray prefix = "multipart/form-data; boundary=";
+    const QByteArray type = request.header("content-type");
+    return type.startsWith(prefix) ? type.mid(prefix.size()) : QByteArray();
+}
+
+} // namespace
+
+TEST_F(ServerProvidersTest, TheUploadFormByteForByte)
+{
+    struct Case {
+        const char* name;
+        TranscriptionHint hint;
+        QByteArray fields;
+    };
+    const Case cases[] = {
+        { "no languages, no vocabulary", {}, {} },
+        { "one language", { {}, { QStringLiteral("en") } },
+            "Content-Disposition: form-data; name=\"languages\"\r\n\r\nen\r\n" },
+        { "two languages and names",
+            { { QStringLiteral("Kubernetes"), QStringLiteral("Anna") },
+                { QStringLiteral("en"), QStringLiteral("ru") } },
+            "Content-Disposition: form-data; name=\"languages\"\r\n\r\nen,ru\r\n--BOUNDARY\r\n"
+            "Content-Disposition: form-data; name=\"prompt\"\r\n\r\nKubernetes, Anna\r\n" },
+        { "names alone", { { QStringLiteral("Zoë") }, {} },
+            "Content-Disposition: form-data; name=\"prompt\"\r\n\r\nZoë\r\n" },
+    };
+    for (const Case& c : cases) {
+        const qsizetype before = service.requests().size();
+        EXPECT_EQ(test::finish(transcriber().transcribe("RIFFdata", c.hint, {})),
+            QStringLiteral("hello from the service"));
+        const auto requests = service.requests(transcribe);
+        ASSERT_EQ(service.requests().size(), before + 1);
+        const auto& request = requests.last();
+        const QByteArray boundary = boundaryOf(request);
+        EXPECT_TRUE(QRegularExpression(
+            QStringLiteral(
+                "^quendle-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                        .match(QString::fromLatin1(boundary))
+                        .hasMatch())
+            << boundary.toStdString();
+        QByteArray expected
+            = "--BOUNDARY\r\nContent-Disposition: form-data; name=\"file\"; "
+              "filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\nRIFFdata\r\n";
+        if (!c.fields.isEmpty())
+            expected += "--BOUNDARY\r\n" + c.fields;
+        expected += "--BOUNDARY--\r\n";
+        expected.replace("BOUNDARY", boundary);
+        EXPECT_EQ(request.body, expected) << c.name;
+        EXPECT_EQ(request.header("authorization"), QByteArray("Bearer tok"));
+        EXPECT_EQ(request.method, QByteArray("POST"));
+    }
+}
+
+TEST_F(ServerProvidersTest, AudioIsCheckedBeforeAnythingIsSent)
+{
+    EXPECT_EQ(test::finish(
+                  transcriber().transcribe(wav(ServerTranscriptionClient::largestAudio), {}, {})),
+        QStringLiteral("hello from the service"));
+    EXPECT_EQ(service.requests(transcribe).size(), 1);
+    test::Watched<QString> empty(transcriber().transcribe({}, {}, {}));
+    EXPECT_EQ(failureOf(empty), TranscriptionError::emptyAudio());
+    test::Watched<QString> large(
+        transcriber().transcribe(wav(ServerTranscriptionClient::largestAudio + 1), {}, {}));
+    EXPECT_EQ(failureOf(large), TranscriptionError::audioTooLarge());
+    EXPECT_EQ(service.requests(transcribe).size(), 1);
+}
+
+TEST_F(ServerProvidersTest, AnUnavailableServiceIsTriedThreeTimesWithThePolicysWaits)
+{
+    for (int i = 0; i < 3; ++i)
+        service.enqueue(transcribe, Answer::error(503, "busy"));
+    test::Watched<QString> call(transcriber().transcribe(wav(10), {}, {}));
+    ASSERT_TRUE(service.waitForRequests(1));
+    expectWaitThenRequest(0.5, 1);
+    expectWaitThenRequest(1.0, 2);
+    EXPECT_EQ(failureOf(call), TranscriptionError::serviceUnavailable());
+    EXPECT_EQ(service.requests(transcribe).size(), 3);
+}
+
+TEST_F(ServerProvidersTest, TheServicesWaitIsHonouredUpToTheCap)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+        double wait;
+    };
+    const Answer header = Answer::error(503, "busy").with("Retry-After", "5");
+    const Case cases[] = {
+        { "five seconds", Answer::json(503, R"({"error":"busy","retry_after":5})"), 5.0 },
+        { "five seconds in the header", header, 5.0 },
+        { "zero seconds uses the policy", Answer::json(503, R"({"error":"busy","retry_after":0})"),
+            0.5 },
+        { "a day is capped", Answer::json(503, R"({"error":"busy","retry_after":86400})"),
+            RetryPolicy::longestRetryAfter },
+    };
+    for (const Case& c : cases) {
+        service.enqueue(polish, c.answer);
+        const qsizetype before = service.requests().size();
+        test::Watched<QString> call(polisher().polish(QStringLiteral("hi"), {}, {}));
+        ASSERT_TRUE(service.waitForRequests(before + 1)) << c.name;
+        expectWaitThenRequest(c.wait, before + 1);
+        ASSERT_TRUE(call.waitUntilDone()) << c.name;
+        EXPECT_EQ(call.result(), QStringLiteral("Hello from the service.")) << c.name;
+    }
+}
+
+TEST_F(ServerProvidersTest, RefusalsAreNotRetried)
+{
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch(1'900'000'000'000, QTimeZone::utc());
+    struct Case {
+        const char* name;
+        Answer answer;
+        TranscriptionError expected;
+    };
+    const Case cases[] = {
+        { "recording too long", Answer::error(413, "recording_too_long"),
+            TranscriptionError::audioTooLarge() },
+        { "text too long", Answer::error(400, "text_too_long"),
+            TranscriptionError::audioTooLarge() },
+        { "another code", Answer::error(422, "other_code"),
+            TranscriptionError::unexpected(QStringLiteral("other_code (HTTP 422)")) },
+        { "signed out", Answer::error(401, "revoked"), TranscriptionError::signedOut() },
+        { "on-device", Answer::json(403, R"({"error":"on_device_only","resets_at":1900000000000})"),
+            TranscriptionError::onDeviceOnly(end) },
+        { "a success in the wrong shape", Answer::json(200, R"({"txt":"x"})"),
+            TranscriptionError::unexpected(
+                QStringLiteral("the server's answer was not in the expected shape")) },
+    };
+    for (const Case& c : cases) {
+        service.enqueue(transcribe, c.answer);
+        const qsizetype before = service.requests().size();
+        test::Watched<QString> call(transcriber().transcribe(wav(10), {}, {}));
+        EXPECT_EQ(failureOf(call), c.expected) << c.name;
+        EXPECT_EQ(service.requests().size(), before + 1) << c.name;
+        EXPECT_EQ(loopClock.activeTimerCount(), 0) << c.name;
+    }
+}
+
+TEST_F(ServerProvidersTest, CancellingDuringTheWaitEndsTheCallWithoutAnotherRequest)
+{
+    service.enqueue(transcribe, Answer::error(503, "busy"));
+    CancelSource cancel;
+    test::Watched<QString> call(transcriber().transcribe(wav(10), {}, cancel.token()));
+    ASSERT_TRUE(test::spinUntil([&] { return loopClock.activeTimerCount() == 1; }));
+    cancel.cancel();
+    EXPECT_EQ(failureOf(call), TranscriptionError::cancelled());
+    loopClock.advanceSeconds(5);
+    EXPECT_EQ(service.requests(transcribe).size(), 1);
+
+    CancelSource before;
+    before.cancel();
+    test::Watched<QString> early(transcriber().transcribe(wav(10), {}, before.token()));
+    EXPECT_EQ(failureOf(early), TranscriptionError::cancelled());
+    EXPECT_EQ(service.requests(transcribe).size(), 1);
+}
+
+TEST_F(ServerProvidersTest, TheTranscriptComesBackExactlyAsSent)
+{
+    service.enqueue(transcribe, Answer::json(200, R"({"text":"  spaced  ","extra":1})"));
+    EXPECT_EQ(
+        test::finish(transcriber().transcribe(wav(10), {}, {})), QStringLiteral("  spaced  "));
+    service.enqueue(transcribe, Answer::json(200, R"({"text":""})"));
+    EXPECT_EQ(test::finish(transcriber().transcribe(wav(10), {}, {})), QString());
+}
+
+TEST_F(ServerProvidersTest, ThePolishBodyByteForByte)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        PolishContext context;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        { "no application, no names", QStringLiteral("  hello "), {},
+            R"({"style":"plain","text":"hello","vocabulary":[]})" },
+        { "everything", QStringLiteral("\nhi there\t"),
+            { { QStringLiteral("Anna"), QStringLiteral("K8s") }, QStringLiteral("org.kde.kate"),
+                QStringLiteral("text"), TextStyle::lively },
+            R"({"app_bundle_id":"org.kde.kate","focused_role":"text","style":"lively","text":"hi there","vocabulary":["Anna","K8s"]})" },
+        { "a role alone", QStringLiteral("x"),
+            { {}, std::nullopt, QStringLiteral("entry"), TextStyle::strict },
+            R"({"focused_role":"entry","style":"strict","text":"x","vocabulary":[]})" },
+    };
+    for (const Case& c : cases) {
+        service.enqueue(polish, Answer::json(200, R"({"text":"  Polished. "})"));
+        EXPECT_EQ(
+            test::finish(polisher().polish(c.text, c.context, {})), QStringLiteral("  Polished. "))
+            << c.name;
+        const auto request = service.requests(polish).last();
+        EXPECT_EQ(request.body, c.body) << c.name;
+        EXPECT_EQ(request.header("content-type"), QByteArray("application/json")) << c.name;
+    }
+}
+
+TEST_F(ServerProvidersTest, ABlankTranscriptIsReturnedWithoutARequest)
+{
+    EXPECT_EQ(
+        test::finish(polisher().polish(QStringLiteral("   "), {}, {})), QStringLiteral("   "));
+    EXPECT_EQ(
+        test::finish(polisher().polish(QStringLiteral(" \n"), {}, {})), QStringLiteral(" \n"));
+    EXPECT_TRUE(service.requests().isEmpty());
+}

@@ -1,0 +1,68 @@
+#include "Account/ServiceMode.h"
+
+#include "Platform/Defaults/UserDefaults.h"
+#include "Security/KeychainStore.h"
+#include "fakes/CapturingLogSink.h"
+#include "fakes/FakeSecretStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+
+namespace {
+
+const QString adoptedLine = QStringLiteral("existing OpenAI key found: staying in own-key mode");
+
+class ServiceModeTest : public ::testing::Test {
+protected:
+    ~ServiceModeTest() override { defaults().remove(ServiceMode::storageKey); }
+    static UserDefaults& defaults() { return UserDefaults::standard(); }
+
+    test::ScopedFakeSecretStore secrets;
+};
+
+} // namespace
+
+TEST_F(ServiceModeTest, ReadsTheStoredStringAtEveryCall)
+{
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::service);
+    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::ownKey);
+    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("service"));
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::service);
+    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("OwnKey"));
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::service);
+    defaults().setBool(QStringLiteral("serviceMode"), true);
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::service);
+
+    ServiceMode::store(ServiceMode::ownKey);
+    EXPECT_EQ(defaults().string(QStringLiteral("serviceMode")), QStringLiteral("ownKey"));
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::ownKey);
+}
+
+TEST_F(ServiceModeTest, AnExistingOpenAIKeyKeepsOwnKeyModeOnce)
+{
+    const KeychainStore keychain;
+    test::ScopedLogCapture logs;
+    ServiceMode::adoptExistingKeyHolders(keychain);
+    EXPECT_FALSE(defaults().contains(ServiceMode::storageKey));
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::service);
+
+    keychain.save(QStringLiteral("sk-test"), KeychainStore::Account::openAIKey);
+    ServiceMode::adoptExistingKeyHolders(keychain);
+    EXPECT_EQ(defaults().string(ServiceMode::storageKey), QStringLiteral("ownKey"));
+    ServiceMode::adoptExistingKeyHolders(keychain); // the next launch
+    EXPECT_EQ(logs->messages().count(adoptedLine), 1);
+    EXPECT_FALSE(logs->anyLineContains(QStringLiteral("sk-test")));
+}
+
+TEST_F(ServiceModeTest, AStoredModeIsNeverOverruled)
+{
+    const KeychainStore keychain;
+    keychain.save(QStringLiteral("sk-test"), KeychainStore::Account::openAIKey);
+    ServiceMode::store(ServiceMode::service);
+    test::ScopedLogCapture logs;
+    ServiceMode::adoptExistingKeyHolders(keychain);
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::service);
+    EXPECT_TRUE(logs->messages().isEmpty());
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Account/AccountSession.h"
+#include "Account/ServerAPI.h"
+#include "Security/KeychainStore.h"
+#include "fakes/FakeSecretStore.h"
+#include "fakes/VirtualClock.h"
+#include "servers/FakeQuendleService.h"
+
+#include <QTcpServer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace quendle::test {
+
+// The Quendle service on 127.0.0.1, a Keychain in memory, a virtual clock and an account
+// session over them.
+class AccountFixture : public ::testing::Test {
+protected:
+    struct KeychainInstall {
+        explicit KeychainInstall(std::shared_ptr<FakeSecretStore> store)
+        {
+            KeychainStore::setBackend(store);
+        }
+        ~KeychainInstall() { KeychainStore::setBackend(nullptr); }
+    };
+
+    explicit AccountFixture(std::optional<QString> token = std::nullopt)
+        : session(preparedKeychain(token), apiFactory(), clock)
+    {
+    }
+
+    KeychainStore preparedKeychain(const std::optional<QString>& token)
+    {
+        if (token)
+            keychain.save(*token, KeychainStore::Account::deviceToken);
+        return keychain;
+    }
+
+    // A fresh client of the fake service for every request, reading the token each time.
+    AccountSession::ApiFactory apiFactory()
+    {
+        return [this] { return apiAt(service.baseURL()); };
+    }
+    AccountSession::ApiFactory unreachableApiFactory()
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/quendle").arg(closed.serverPort()));
+        closed.close();
+        return [this, url] { return apiAt(url); };
+    }
+    ServerAPI apiAt(const QUrl& url)
+    {
+        return ServerAPI(
+            url, [] { return KeychainStore().read(KeychainStore::Account::deviceToken); }, clock);
+    }
+
+    std::optional<QString> storedToken() const
+    {
+        return keychain.read(KeychainStore::Account::deviceToken);
+    }
+    // Every later call to the Keychain fails.
+    void failKeychain() { secrets->failWith(SecretStatus::internalError); }
+
+    VirtualClock clock;
+    FakeQuendleService service;
+    ScopedFakeSecretStore secrets;
+    KeychainStore keychain;
+    AccountSession session;
+};
+
+} // namespace quendle::test
