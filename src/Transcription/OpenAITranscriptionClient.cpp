@@ -61,10 +61,11 @@ QCoro::Task<QString> OpenAITranscriptionClient::transcribe(
     const QString key = OpenAIKey::read(m_keyProvider);
     // The frame keeps its own copy, so the caller's client may go while the loop runs.
     const OpenAITranscriptionClient self = *this;
-    const QString text = co_await AttemptLoop::run(
-        m_retryPolicy, m_session->clock(), token, [&self, audio, hint, key, token](int) {
-            return self.performRequest(audio, hint, key, token);
-        });
+    const AttemptLoop::Attempt attempt = [&self, audio, hint, key, token](int) {
+        return self.performRequest(audio, hint, key, token);
+    };
+    Clock& clock = m_session->clock();
+    const QString text = co_await AttemptLoop::run(m_retryPolicy, clock, token, attempt);
     co_return text;
 }
 

@@ -2,6 +2,7 @@
 #include "App/SystemTrayIcon.h"
 #include "Dictation/TranscriptHistory.h"
 #include "fakes/CapturingLogSink.h"
+#include "support/X11Input.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <X11/Xlib.h>
 
 using namespace quendle;
+using quendle::test::X11Input;
 
 namespace {
 Display* display()
@@ -65,7 +67,7 @@ TEST(SystemTrayIconX11Test, WithoutATrayTheStatusItemLogsItsAbsence)
 }
 
 // A window that owns the tray selection stands in for the desktop's tray.
-TEST(SystemTrayIconX11Test, WithATrayTheIconAsksToBeDocked)
+TEST(SystemTrayIconX11Test, WithATrayTheIconDocksAndALeftClickOpensTheMenu)
 {
     QWidget trayWindow;
     trayWindow.setGeometry(0, 0, 200, 30);
@@ -89,7 +91,17 @@ TEST(SystemTrayIconX11Test, WithATrayTheIconAsksToBeDocked)
     icon.setIcon(QIcon(square));
     icon.show();
     EXPECT_TRUE(icon.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests.dockedWindow != 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.dockedWindow != 0; }, 5000));
+
+    // Embedded as a tray does it, a left click on the icon opens the menu.
+    menu.addAction(QStringLiteral("Start Recording"));
+    XReparentWindow(display(), Window(requests.dockedWindow), Window(trayWindow.winId()), 4, 4);
+    XMapWindow(display(), Window(requests.dockedWindow));
+    XSync(display(), False);
+    QTest::qWait(100);
+    X11Input::clickAt(trayWindow.mapToGlobal(QPoint(12, 12)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 5000));
+    menu.hide();
     QCoreApplication::instance()->removeNativeEventFilter(&requests);
     XSetSelectionOwner(display(), selection, None, CurrentTime);
     XSync(display(), False);

@@ -195,6 +195,7 @@ void ScriptedHttpServer::readFrom(Connection& connection)
     auto request = takeRequest(connection.buffer);
     if (!request)
         return;
+    request->receivedAt = m_clock.monotonicNow();
     m_requests.append(*request);
     connection.answering = true;
     ScriptedAnswer scripted = nextAnswer();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Support/Clock.h"
+#include "fakes/VirtualClock.h"
+#include "support/TaskWait.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,6 +27,7 @@ struct RecordedRequest {
     QList<QPair<QByteArray, QByteArray>> headers; // in order, as sent
     QByteArray body;
     QByteArray raw; // every byte: request line, headers, blank line, body
+    Duration receivedAt {}; // the server clock's monotonic time when the request was whole
 
     // The first header of that name, matched without regard to case.
     std::optional<QByteArray> header(QByteArrayView name) const;
@@ -95,5 +98,22 @@ private:
     QList<RecordedRequest> m_requests;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
 };
+
+// Runs a client's task against `server` with time on `clock`: requests go through the real
+// event loop, and between them the clock moves on in quarter seconds (so waits of the client
+// and delays of the server pass), up to `seconds` of virtual time. True when the task ended.
+template <typename T>
+bool runOnVirtualClock(QCoro::Task<T>& task, VirtualClock& clock, const ScriptedHttpServer& server,
+    double seconds = 120)
+{
+    int seen = server.requestCount();
+    for (double passed = 0; passed < seconds && !task.isReady(); passed += 0.25) {
+        waitUntil([&] { return task.isReady() || server.requestCount() > seen; }, 5);
+        seen = server.requestCount();
+        if (!task.isReady())
+            clock.advanceSeconds(0.25);
+    }
+    return waitUntilReady(task);
+}
 
 } // namespace quendle::test
