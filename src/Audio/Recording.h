@@ -10,6 +10,7 @@ struct Recording {
     std::vector<float> samples;
     double sampleRate = 16000;
 
+    bool isEmpty() const { return samples.empty(); }
     double duration() const;
     QByteArray wavData() const;
 };

@@ -3,6 +3,7 @@
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeKeyboardTap.h"
 #include "fakes/VirtualClock.h"
+#include "support/HotkeyScripts.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -12,38 +13,14 @@ using namespace quendle;
 
 namespace {
 
+using namespace test::keys;
+
 using Kind = ModifierKey::Kind;
 using Side = ModifierKey::Side;
 using Trigger = Hotkey::Trigger;
 using Type = KeyboardEvent::Type;
 
-constexpr std::uint64_t optR = 0x80040, shiftL = 0x20002;
-constexpr std::uint16_t f5 = 96, escape = 53;
-const ModifierKey optionRight { Kind::option, Side::right };
-
 const QString missingTap = QStringLiteral("hotkey tap is missing entirely; rebuilding");
-
-KeyboardEvent mods(std::uint64_t flags)
-{
-    return { Type::flagsChanged, 0, false, flags };
-}
-KeyboardEvent down(std::uint16_t key)
-{
-    return { Type::keyDown, key, false, 0 };
-}
-KeyboardEvent up(std::uint16_t key)
-{
-    return { Type::keyUp, key, false, 0 };
-}
-
-HotkeyEvent engaged(HotkeyAction action)
-{
-    return { HotkeyEvent::Kind::engaged, action };
-}
-HotkeyEvent disengaged(HotkeyAction action)
-{
-    return { HotkeyEvent::Kind::disengaged, action };
-}
 
 class HotkeyEngineTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
+#include "support/HotkeyScripts.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -11,52 +12,16 @@ using namespace quendle;
 
 namespace {
 
+using namespace test::keys;
+
 using Kind = ModifierKey::Kind;
 using Side = ModifierKey::Side;
 using Trigger = Hotkey::Trigger;
 using Type = KeyboardEvent::Type;
 using Action = HotkeyAction;
 
-// Event flags as the tap reports them: generic mask plus the key's own bit.
-constexpr std::uint64_t optL = 0x80020, optR = 0x80040, cmdL = 0x100008, ctrlR = 0x42000,
-                        shiftL = 0x20002, caps = 0x10000;
-constexpr std::uint16_t space = 49, f5 = 96, keyA = 0, escape = 53;
-
-const ModifierKey optionLeft { Kind::option, Side::left };
-const ModifierKey optionRight { Kind::option, Side::right };
-const ModifierKey commandLeft { Kind::command, Side::left };
-const ModifierKey controlLeft { Kind::control, Side::left };
-const ModifierKey controlRight { Kind::control, Side::right };
-
 constexpr auto pass = TapVerdict::pass;
 constexpr auto swallow = TapVerdict::swallow;
-
-HotkeyEvent engaged(Action action)
-{
-    return { HotkeyEvent::Kind::engaged, action };
-}
-HotkeyEvent disengaged(Action action)
-{
-    return { HotkeyEvent::Kind::disengaged, action };
-}
-const HotkeyEvent escaped { HotkeyEvent::Kind::escape, std::nullopt };
-
-KeyboardEvent down(std::uint16_t key, std::uint64_t flags = 0)
-{
-    return { Type::keyDown, key, false, flags };
-}
-KeyboardEvent repeat(std::uint16_t key, std::uint64_t flags = 0)
-{
-    return { Type::keyDown, key, true, flags };
-}
-KeyboardEvent up(std::uint16_t key, std::uint64_t flags = 0)
-{
-    return { Type::keyUp, key, false, flags };
-}
-KeyboardEvent mods(std::uint64_t flags)
-{
-    return { Type::flagsChanged, 0, false, flags };
-}
 
 Hotkey press(std::uint16_t key, ModifierSet modifiers, bool intercepts = true)
 {
