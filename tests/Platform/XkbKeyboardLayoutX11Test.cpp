@@ -19,6 +19,12 @@ TEST(XkbKeyboardLayoutX11Test, NamesKeysOnTheServersLayout)
     EXPECT_FALSE(layout.character(36)) << "Return types a control character";
     EXPECT_FALSE(layout.character(63)) << "no fn key on X";
 
+    EXPECT_EQ(layout.keyTyping(0x20), 49) << "space";
+    EXPECT_EQ(layout.keyTyping(0x74), 17) << "t";
+    EXPECT_EQ(layout.keyTyping(0x54), 17) << "T, shifted";
+    EXPECT_EQ(layout.keyTyping(0xffbf), 120) << "F2";
+    EXPECT_FALSE(layout.keyTyping(0x20ac)) << "no euro sign on the US layout";
+
     KeyCodeNames::setLayout(nullptr);
     EXPECT_EQ(KeyCodeNames::name(0), QStringLiteral("A"));
     EXPECT_EQ(KeyCodeNames::name(49), QStringLiteral("Space"));

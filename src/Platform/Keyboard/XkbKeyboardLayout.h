@@ -9,6 +9,7 @@ namespace quendle {
 class XkbKeyboardLayout final : public KeyboardLayout {
 public:
     std::optional<QString> character(std::uint16_t macKeyCode) const override;
+    std::optional<std::uint16_t> keyTyping(std::uint32_t keysym) const override;
 };
 
 } // namespace quendle

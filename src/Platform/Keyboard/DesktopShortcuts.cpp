@@ -1,0 +1,7 @@
+#include "DesktopShortcuts.h"
+
+namespace quendle {
+
+DesktopShortcuts::~DesktopShortcuts() = default;
+
+} // namespace quendle
