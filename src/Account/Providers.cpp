@@ -1,0 +1,45 @@
+#include "Providers.h"
+
+#include "Account/ServerAPI.h"
+#include "Account/ServerTextPolisher.h"
+#include "Account/ServerTranscriptionClient.h"
+#include "Account/ServiceMode.h"
+#include "Polish/OpenAITextPolisher.h"
+#include "Security/KeychainStore.h"
+#include "Settings/Preferences.h"
+#include "Transcription/OpenAITranscriptionClient.h"
+
+namespace quendle {
+
+namespace {
+
+// Read at each use, so a key changed in the settings applies to the next request.
+std::optional<QString> openAIKey()
+{
+    return KeychainStore().read(KeychainStore::Account::openAIKey);
+}
+
+} // namespace
+
+std::unique_ptr<TranscriptionProvider> Providers::transcription()
+{
+    if (ServiceMode::current() == ServiceMode::ownKey)
+        return std::make_unique<OpenAITranscriptionClient>(Preferences::transcriptionModel(),
+            &openAIKey, OpenAITranscriptionClient::makeSession());
+    return std::make_unique<ServerTranscriptionClient>(ServerAPI::live());
+}
+
+std::unique_ptr<PolishProvider> Providers::polisher(const QString& templateFolder)
+{
+    if (ServiceMode::current() == ServiceMode::service)
+        return std::make_unique<ServerTextPolisher>(ServerAPI::live());
+    try {
+        PolishPrompt::Templates templates = PolishPrompt::templates(templateFolder);
+        return std::make_unique<OpenAITextPolisher>(Preferences::polishModel(),
+            std::move(templates), &openAIKey, OpenAITextPolisher::makeSession());
+    } catch (const PolishPrompt::Failure&) {
+        return nullptr;
+    }
+}
+
+} // namespace quendle
