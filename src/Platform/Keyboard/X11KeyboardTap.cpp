@@ -310,12 +310,11 @@ void X11KeyboardTap::processRaw(bool press, std::uint8_t keyCode)
     if (!press)
         m_pendingVerdicts.erase(keyCode);
     TapVerdict verdict = TapVerdict::pass;
-    if (skipSynthetic(keyCode, press))
-        verdict = TapVerdict::pass;
-    else if (!press && !m_keys.isDown(keyCode))
-        return; // already seen through the grab
-    else
+    if (!skipSynthetic(keyCode, press)) {
+        if (!press && !m_keys.isDown(keyCode))
+            return; // already seen through the grab
         verdict = processNew(press, keyCode);
+    }
     if (press && grabbed)
         m_pendingVerdicts[keyCode] = verdict;
 }
