@@ -3,6 +3,7 @@
 #include "Account/ServerError.h"
 #include "Settings/Preferences.h"
 #include "Support/Log.h"
+#include "Transcription/OnDeviceSpeech.h"
 
 #include <QPointer>
 
@@ -14,6 +15,7 @@ AccountSession::AccountSession(
     , m_keychain(std::move(keychain))
     , m_makeApi(std::move(makeApi))
     , m_clock(&clock)
+    , m_prepareOnDevice(&OnDeviceSpeech::prepare)
 {
     m_isSignedIn = m_keychain.contains(KeychainStore::Account::deviceToken);
 }

@@ -39,8 +39,8 @@ public:
     // The end of the running on-device period, compared with the current time on every read.
     std::optional<QDateTime> onDeviceUntil() const;
 
-    // The on-device notice and the model preparation belong to other areas; the application
-    // installs them at launch.
+    // The on-device notice is a window of the application, which installs it at launch; the
+    // model preparation is the on-device recognizer's own unless replaced.
     void setOfflineNoticePresenter(OfflineNoticePresenter presenter);
     void setOnDevicePreparer(OnDevicePreparer preparer);
 

@@ -1,5 +1,7 @@
 #include "Platform/Keyboard/X11KeyCodes.h"
 
+#include "Platform/Keyboard/X11KeyState.h"
+
 #include <gtest/gtest.h>
 #include <set>
 
@@ -73,6 +75,50 @@ TEST(X11KeyCodesTest, ModifierKeysCarryTheirSidedFlags)
     for (const std::uint8_t notModifier : { 38, 65, 66, 77, 78, 92 })
         EXPECT_FALSE(X11KeyCodes::modifierFlags(notModifier)) << int(notModifier);
     EXPECT_TRUE(X11KeyCodes::isModifier(66)) << "Caps Lock";
+}
+
+} // namespace
+
+namespace {
+
+using quendle::X11KeyState;
+
+TEST(X11KeyStateTest, ModifierKeysDownGiveTheirFlagsAndCapsLockToggles)
+{
+    X11KeyState keys;
+    EXPECT_EQ(keys.flags(), 0u);
+    keys.press(108); // right Alt, also where it is AltGr
+    keys.press(38); // A counts for nothing
+    EXPECT_EQ(keys.flags(), 0x80040u);
+    keys.press(64);
+    EXPECT_EQ(keys.flags(), 0x80060u);
+    keys.release(108);
+    keys.release(64);
+    keys.press(133);
+    keys.press(77); // Num Lock never counts
+    EXPECT_EQ(keys.flags(), 0x100008u);
+    keys.release(133);
+    keys.press(66);
+    EXPECT_EQ(keys.flags(), 0x10000u);
+    keys.press(66); // a repeat does not toggle again
+    keys.release(66);
+    EXPECT_EQ(keys.flags(), 0x10000u);
+    keys.press(66);
+    keys.release(66);
+    EXPECT_EQ(keys.flags(), 0u);
+    EXPECT_TRUE(keys.isDown(38));
+}
+
+TEST(X11KeyStateTest, ResetTakesTheServersKeyBitmap)
+{
+    char bitmap[32] = {};
+    bitmap[105 / 8] |= char(1 << (105 % 8)); // right Control
+    bitmap[50 / 8] |= char(1 << (50 % 8)); // left Shift
+    X11KeyState keys;
+    keys.press(64);
+    keys.reset(bitmap, true);
+    EXPECT_EQ(keys.flags(), 0x42000u | 0x20002u | 0x10000u);
+    EXPECT_FALSE(keys.isDown(64));
 }
 
 } // namespace

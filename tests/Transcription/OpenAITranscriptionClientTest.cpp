@@ -144,6 +144,10 @@ TEST_F(OpenAITranscriptionClientTest, RunsTheRetryPolicyAgainstTheServer)
         { "timed out, then success",
             { ScriptedAnswer::stalled(), ScriptedAnswer::json(200, okText("ok")) }, { 30.5 },
             std::nullopt },
+        { "redirect, not followed",
+            { ScriptedAnswer::json(
+                302, "{}", { { "Location", "http://127.0.0.1:1/v1/audio/transcriptions" } }) },
+            {}, E::unexpected(QStringLiteral("HTTP 302")) },
         { "401 once", { ScriptedAnswer::json(401, R"({"error":{"message":"bad key"}})") }, {},
             E::invalidAPIKey() },
         { "400 with a message once",
@@ -235,6 +239,19 @@ TEST_F(OpenAITranscriptionClientTest, KeepsTheKeyExactlyAsStored)
     resultOf(task);
     EXPECT_EQ(
         server->requests().first().header("Authorization"), QByteArray("Bearer  sk-with-spaces"));
+}
+
+TEST_F(OpenAITranscriptionClientTest, ReadsTheKeyAgainForEveryTranscription)
+{
+    server->setFallback(ScriptedAnswer::json(200, okText("ok")));
+    OpenAITranscriptionClient kept = client();
+    for (const QString& current : { QStringLiteral("sk-first"), QStringLiteral("sk-second") }) {
+        key = current;
+        auto task = kept.transcribe(wav, {}, {});
+        drive(task);
+        resultOf(task);
+        EXPECT_EQ(server->requests().last().header("Authorization"), "Bearer " + current.toUtf8());
+    }
 }
 
 TEST_F(OpenAITranscriptionClientTest, DecodesTheAnswerStrictlyWithoutRetrying)

@@ -180,6 +180,17 @@ std::optional<X11KeyCodes::ModifierFlags> X11KeyCodes::modifierFlags(std::uint8_
     return std::nullopt;
 }
 
+const std::vector<std::uint8_t>& X11KeyCodes::modifierKeyCodes()
+{
+    static const std::vector<std::uint8_t> codes = [] {
+        std::vector<std::uint8_t> list;
+        for (const ModifierRow& row : modifierRows)
+            list.push_back(row.x11KeyCode);
+        return list;
+    }();
+    return codes;
+}
+
 const std::vector<std::pair<std::uint8_t, std::uint16_t>>& X11KeyCodes::pairs()
 {
     return table;

@@ -25,6 +25,8 @@ public:
         std::uint64_t genericMask;
     };
     static std::optional<ModifierFlags> modifierFlags(std::uint8_t x11KeyCode);
+    // The X key codes that modifierFlags knows.
+    static const std::vector<std::uint8_t>& modifierKeyCodes();
     static bool isModifier(std::uint8_t x11KeyCode)
     {
         return modifierFlags(x11KeyCode) || isCapsLock(x11KeyCode);

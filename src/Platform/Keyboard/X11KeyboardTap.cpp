@@ -123,13 +123,11 @@ void X11KeyboardTap::readInitialState()
 {
     char keys[32] = {};
     XQueryKeymap(m_display, keys);
-    m_down.reset();
-    for (int code = 0; code < 256; ++code)
-        m_down[code] = keys[code / 8] & (1 << (code % 8));
     XkbStateRec state {};
-    if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success)
-        m_capsLocked = state.locked_mods & LockMask;
-    m_lastModifierFlags = currentFlags();
+    const bool capsLocked = XkbGetState(m_display, XkbUseCoreKbd, &state) == Success
+        && (state.locked_mods & LockMask);
+    m_keys.reset(keys, capsLocked);
+    m_lastModifierFlags = m_keys.flags();
 }
 
 void X11KeyboardTap::attach(Callback callback, DisabledCallback disabled)
@@ -316,12 +314,11 @@ void X11KeyboardTap::processRaw(bool press, std::uint8_t keyCode)
     if (!press)
         m_pendingVerdicts.erase(keyCode);
     TapVerdict verdict = TapVerdict::pass;
-    if (skipSynthetic(keyCode, press))
-        verdict = TapVerdict::pass;
-    else if (!press && !m_down[keyCode])
-        return; // already seen through the grab
-    else
+    if (!skipSynthetic(keyCode, press)) {
+        if (!press && !m_keys.isDown(keyCode))
+            return; // already seen through the grab
         verdict = processNew(press, keyCode);
+    }
     if (press && grabbed)
         m_pendingVerdicts[keyCode] = verdict;
 }
@@ -331,7 +328,7 @@ void X11KeyboardTap::processRaw(bool press, std::uint8_t keyCode)
 void X11KeyboardTap::processCore(bool press, std::uint8_t keyCode, unsigned long time)
 {
     if (!press) {
-        if (m_enabled && m_down[keyCode] && !skipSynthetic(keyCode, false))
+        if (m_enabled && m_keys.isDown(keyCode) && !skipSynthetic(keyCode, false))
             processNew(false, keyCode);
         return;
     }
@@ -348,13 +345,14 @@ void X11KeyboardTap::processCore(bool press, std::uint8_t keyCode, unsigned long
 
 TapVerdict X11KeyboardTap::processNew(bool press, std::uint8_t keyCode)
 {
-    const bool wasDown = m_down[keyCode];
-    m_down[keyCode] = press;
+    const bool wasDown = m_keys.isDown(keyCode);
+    if (press)
+        m_keys.press(keyCode);
+    else
+        m_keys.release(keyCode);
     KeyboardEvent event;
     if (X11KeyCodes::isModifier(keyCode)) {
-        if (X11KeyCodes::isCapsLock(keyCode) && press && !wasDown)
-            m_capsLocked = !m_capsLocked;
-        const std::uint64_t flags = currentFlags();
+        const std::uint64_t flags = m_keys.flags();
         if (flags == m_lastModifierFlags)
             return TapVerdict::pass;
         m_lastModifierFlags = flags;
@@ -365,7 +363,7 @@ TapVerdict X11KeyboardTap::processNew(bool press, std::uint8_t keyCode)
         // press of a key that is already down.
         event = { press ? KeyboardEvent::Type::keyDown : KeyboardEvent::Type::keyUp,
             X11KeyCodes::macKeyCode(keyCode).value_or(unknownKey), press && wasDown,
-            currentFlags() };
+            m_keys.flags() };
     }
     return m_callback ? m_callback(event) : TapVerdict::pass;
 }
@@ -383,18 +381,6 @@ void X11KeyboardTap::answer(TapVerdict verdict, unsigned long time)
         xcb_ungrab_keyboard(connection, time);
     }
     xcb_flush(connection);
-}
-
-std::uint64_t X11KeyboardTap::currentFlags() const
-{
-    std::uint64_t flags = m_capsLocked ? X11KeyCodes::capsLockFlag : 0;
-    for (int code = 0; code < 256; ++code) {
-        if (!m_down[code])
-            continue;
-        if (const auto modifier = X11KeyCodes::modifierFlags(std::uint8_t(code)))
-            flags |= modifier->deviceBit | modifier->genericMask;
-    }
-    return flags;
 }
 
 unsigned long X11KeyboardTap::clientResourceBase() const

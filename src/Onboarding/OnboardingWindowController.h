@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace quendle {
+
+class HotkeyManager;
+
+// Owns the first-run window: made on the first show and kept, hidden, when the user closes it.
+// Whether it is needed is decided from the live facts at every launch; nothing records that it
+// was completed.
+class OnboardingWindowController final {
+public:
+    OnboardingWindowController(HotkeyManager* hotkeys, std::function<void()> openHotkeySettings);
+    ~OnboardingWindowController();
+    OnboardingWindowController(const OnboardingWindowController&) = delete;
+    OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
+
+    // Forced by "forceOnboarding", or a permission is missing, or the current mode has no key or
+    // no account, or neither push-to-talk nor the toggle action has a hotkey. Only reads.
+    static bool isNeeded();
+
+    void show();
+    void close();
+    QWidget* window() const { return m_window.get(); }
+
+    static constexpr int contentWidth = 540;
+
+private:
+    void makeWindow();
+
+    HotkeyManager* m_hotkeys;
+    std::function<void()> m_openHotkeySettings;
+    std::unique_ptr<QWidget> m_window;
+};
+
+} // namespace quendle

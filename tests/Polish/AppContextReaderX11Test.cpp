@@ -1,0 +1,82 @@
+#include "Polish/AppContextReader.h"
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+using namespace quendle;
+
+namespace {
+
+// insertion_target's focused text field, on the test session's X server and accessibility bus.
+class FocusedTarget {
+public:
+    FocusedTarget()
+    {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(test::binaryPath(QStringLiteral("tests/insertion_target")),
+            { m_folder.filePath(QStringLiteral("out.txt")) });
+        const QByteArray window = line();
+        QProcess::execute(QStringLiteral("xdotool"),
+            { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                QString::fromLatin1(window) });
+        m_active = line() == "active";
+    }
+    ~FocusedTarget()
+    {
+        ::kill(pid_t(m_process.processId()), SIGCONT);
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool isActive() const { return m_active; }
+    void freeze() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+
+private:
+    QByteArray line()
+    {
+        QTest::qWaitFor([&] { return m_process.canReadLine(); }, 15000);
+        return m_process.readLine().trimmed();
+    }
+
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    bool m_active = false;
+};
+
+TEST(AppContextReaderX11Test, ReadsTheFocusedRoleOverAtspi)
+{
+    FocusedTarget target;
+    ASSERT_TRUE(target.isActive());
+    std::optional<QString> role;
+    // The target's accessibility tree reaches the bus a moment after its window is focused.
+    QTest::qWaitFor(
+        [&] {
+            role = AppContextReader::current({}, TextStyle::plain).focusedRole;
+            return role.has_value();
+        },
+        10000);
+    EXPECT_EQ(role, QStringLiteral("text"));
+}
+
+// An application that does not answer costs a bounded wait and gives no role.
+TEST(AppContextReaderX11Test, AnApplicationThatDoesNotAnswerGivesNoRole)
+{
+    FocusedTarget target;
+    ASSERT_TRUE(target.isActive());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return AppContextReader::current({}, TextStyle::plain).focusedRole.has_value(); },
+        10000));
+    target.freeze();
+    const PolishContext context
+        = AppContextReader::current({ QStringLiteral("a") }, TextStyle::plain);
+    EXPECT_FALSE(context.focusedRole);
+    EXPECT_EQ(context.vocabulary, QStringList { QStringLiteral("a") });
+}
+
+} // namespace
