@@ -87,6 +87,10 @@ bool X11KeyboardTap::connect()
     }
     int xkbOpcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
     XkbQueryExtension(m_display, &xkbOpcode, &event, &error, &xkbMajor, &xkbMinor);
+    // A held key repeats as presses alone: without this, X sends this connection a release
+    // before every repeated press, and a push-to-talk key held longer than the repeat delay
+    // would let go and engage again many times a second.
+    XkbSetDetectableAutoRepeat(m_display, True, nullptr);
     m_heldGrabs.clear();
     m_pendingVerdicts.clear();
     readInitialState();
