@@ -243,4 +243,20 @@ TEST_F(HotkeyEngineX11Test, TheTapSurvivesItsConnectionBeingKilled)
     EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71")));
 }
 
+TEST_F(HotkeyEngineX11Test, AKeyHeldPastTheRepeatDelayStaysEngagedUntilLetGo)
+{
+    const HotkeyEvent engaged { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk };
+    const HotkeyEvent disengaged { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk };
+    bind({ { HotkeyAction::dictatePushToTalk, Hotkey(macF5, {}, Trigger::press, true) } });
+    ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
+    keyboard.press(xF5);
+    ASSERT_TRUE(waitForEvents(1));
+    // Held as a person holds it: well past X's repeat delay (660 ms), through many repeats.
+    waitUntil([] { return false; }, 1500);
+    keyboard.release(xF5);
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71"))) << "a repeat reached the window";
+    EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { engaged, disengaged }));
+}
+
 } // namespace
