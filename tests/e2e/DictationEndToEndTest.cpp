@@ -202,8 +202,11 @@ protected:
         return true;
     }
 
+    // Once the dictation has ended (the clipboard put back), SIGTERM must end the program.
     void stopProgram()
     {
+        ASSERT_TRUE(m_program->waitForOutput("inserted via ", uploadTimeoutMs))
+            << m_program->output().toStdString();
         ASSERT_TRUE(m_program->terminate(exitTimeoutMs)) << "SIGTERM did not end the program";
         EXPECT_TRUE(m_program->exitedNormally());
         EXPECT_EQ(m_program->exitCode(), 0);
