@@ -59,6 +59,13 @@ TEST(SoundPlayerTest, PlaysTheCueOnTheDefaultOutput)
     MultimediaSoundPlayer player;
     player.play(QStringLiteral("Tink"));
     readUntil(recorder, captured, [&] { return peakOf(captured) >= 2000; });
+    const qsizetype heard = captured.size();
+    // The player goes away with the test; let the cue end first, as it does in the program,
+    // where the player lives until the end. A fifth of a second of quiet output means it has.
+    constexpr qsizetype quietBytes = 16000 * 2 / 5;
+    readUntil(recorder, captured, [&] {
+        return captured.size() - heard > quietBytes && peakOf(captured.right(quietBytes)) < 500;
+    });
     recorder.terminate();
     recorder.waitForFinished(2000);
     EXPECT_GE(peakOf(captured), 2000) << "captured " << captured.size() << " bytes";
