@@ -40,6 +40,7 @@ constexpr int startupTimeoutMs = 30000;
 constexpr int uploadTimeoutMs = 60000;
 constexpr int onDeviceTimeoutMs = 180000;
 constexpr int exitTimeoutMs = 15000;
+constexpr int portTimeoutMs = 180000;
 
 // The file part of a multipart/form-data request, nothing when it has none.
 std::optional<QByteArray> uploadedFile(const RecordedRequest& request)
@@ -63,6 +64,20 @@ std::optional<QByteArray> uploadedFile(const RecordedRequest& request)
         from = next + 2;
     }
     return std::nullopt;
+}
+
+// The fake OpenAI server on the one port the test build calls. Another test session on this
+// machine may be running this test too: the port is then free again once its case is over.
+std::unique_ptr<ScriptedHttpServer> fakeOpenAI()
+{
+    std::unique_ptr<ScriptedHttpServer> server;
+    QTest::qWaitFor(
+        [&] {
+            server = std::make_unique<ScriptedHttpServer>(Clock::system(), QUENDLE_E2E_OPENAI_PORT);
+            return server->port() == QUENDLE_E2E_OPENAI_PORT;
+        },
+        portTimeoutMs);
+    return server;
 }
 
 class DictationEndToEndTest : public testing::Test {
@@ -237,8 +252,9 @@ TEST_F(DictationEndToEndTest, OwnKeySendsTheSpeechToOpenAIAndTypesTheTranscript)
 {
     defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
     ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
-    ScriptedHttpServer openAI(Clock::system(), QUENDLE_E2E_OPENAI_PORT);
-    ASSERT_EQ(openAI.port(), QUENDLE_E2E_OPENAI_PORT) << "the fake's fixed port is taken";
+    const std::unique_ptr<ScriptedHttpServer> server = fakeOpenAI();
+    ASSERT_EQ(server->port(), QUENDLE_E2E_OPENAI_PORT) << "the fake's fixed port stayed taken";
+    ScriptedHttpServer& openAI = *server;
     openAI.setFallback(ScriptedAnswer::json(
         200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
     ASSERT_NO_FATAL_FAILURE(startTarget());
