@@ -178,10 +178,19 @@ protected:
     void dictate()
     {
         const qsizetype mark = m_program->output().size();
-        m_keyboard.press(pushToTalkX11Key);
-        m_keyHeld = true;
-        ASSERT_TRUE(m_program->waitForOutput("recording started", startupTimeoutMs, mark))
-            << m_program->output().toStdString();
+        // The program says its tap is created a moment before the tap thread watches the keys;
+        // a press in between goes unseen (and so does its release), and is made again.
+        bool started = false;
+        for (int attempt = 0; attempt < 6 && !started; ++attempt) {
+            m_keyboard.press(pushToTalkX11Key);
+            m_keyHeld = true;
+            started = m_program->waitForOutput("recording started", startupTimeoutMs / 6, mark);
+            if (!started) {
+                m_keyboard.release(pushToTalkX11Key);
+                m_keyHeld = false;
+            }
+        }
+        ASSERT_TRUE(started) << m_program->output().toStdString();
         ChildProcess player(QStringLiteral("paplay"),
             { QStringLiteral("-d"), QStringLiteral("quendle_mic_feed"), m_speech });
         ASSERT_TRUE(player.waitForExit(uploadTimeoutMs));
