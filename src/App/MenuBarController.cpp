@@ -188,8 +188,7 @@ void MenuBarController::applyIcon()
         m_iconState = State::offline;
     else
         m_iconState = State::idle;
-    if (!m_tray->isAvailable())
-        return;
+    // Pushed even while no tray is there: a panel that starts after the program shows it then.
     // The ink follows the desktop's scheme, so a change of scheme is a change of icon too.
     const auto pushed = std::pair(m_iconState, Palette::isDark());
     if (m_pushedIcon == pushed)

@@ -329,5 +329,7 @@ TEST_F(MenuBarControllerTest, LogsWhetherTheDesktopHasATray)
     // Without a tray the menu still works for whoever opens it.
     controller->setActivity(Activity::recording);
     EXPECT_EQ(controller->actionItem()->text(), QStringLiteral("Stop Recording"));
-    EXPECT_EQ(tray->iconPushes, 0);
+    // The icon is kept all the same, for a panel that starts after the program.
+    EXPECT_EQ(controller->iconState(), MenuBarIcon::State::recording);
+    EXPECT_FALSE(tray->icon.isNull());
 }
