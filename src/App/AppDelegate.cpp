@@ -17,6 +17,7 @@
 #include "Settings/SettingsWindowController.h"
 #include "Support/Log.h"
 #include "Support/TaskHandle.h"
+#include "Support/Text.h"
 #include "Transcription/OnDeviceSpeech.h"
 #include "Update/Updater.h"
 
@@ -168,7 +169,7 @@ void AppDelegate::probeKeychain()
     qsizetype length = -1;
     try {
         if (const auto key = KeychainStore().read(KeychainStore::Account::openAIKey))
-            length = key->size();
+            length = text::characterCount(*key);
     } catch (const KeychainStore::Failure&) {
         length = -1;
     }
