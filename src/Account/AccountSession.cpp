@@ -3,6 +3,7 @@
 #include "Account/ServerError.h"
 #include "Settings/Preferences.h"
 #include "Support/Log.h"
+#include "Support/TaskHandle.h"
 #include "Transcription/OnDeviceSpeech.h"
 
 #include <QPointer>
@@ -58,6 +59,17 @@ QCoro::Task<> AccountSession::didSignIn(QString token)
     ++m_generation;
     setSignedIn(true);
     co_await refresh();
+}
+
+void AccountSession::refreshInBackground()
+{
+    QPointer<AccountSession> self(this);
+    TaskHandle::start([self](CancelToken) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        const auto ignored = co_await self->refresh();
+        Q_UNUSED(ignored);
+    });
 }
 
 QCoro::Task<std::optional<AccountStatus>> AccountSession::refresh()

@@ -49,6 +49,8 @@ public:
     // Stores the token (throws KeychainStore::Failure) and refreshes.
     QCoro::Task<> didSignIn(QString token);
     QCoro::Task<std::optional<AccountStatus>> refresh();
+    // A refresh in a task of its own, whose result only shows through the session's state.
+    void refreshInBackground();
     // Forgets the token when the service no longer accepts it; every other error is ignored.
     void handle(const std::exception_ptr& error);
     // Never fails: the token is forgotten whatever the service answers.

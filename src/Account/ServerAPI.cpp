@@ -40,13 +40,6 @@ QPair<QByteArray, QByteArray> header(const QByteArray& name, const QByteArray& v
     return { name, value };
 }
 
-QString describe(const std::exception& error)
-{
-    if (const auto* known = dynamic_cast<const Error*>(&error))
-        return known->localizedDescription();
-    return QString::fromLocal8Bit(error.what());
-}
-
 } // namespace
 
 ServerAPI::ServerAPI(QUrl baseURL, TokenProvider tokenProvider, Clock& clock)
@@ -85,7 +78,7 @@ HttpRequest ServerAPI::makeRequest(
     try {
         token = m_tokenProvider();
     } catch (const std::exception& failure) {
-        throw ServerError::transport(TranscriptionError::unexpected(describe(failure)));
+        throw ServerError::transport(TranscriptionError::unexpected(Error::describe(failure)));
     }
     if (!token || token->isEmpty())
         throw ServerError::signedOut();

@@ -23,19 +23,6 @@ QString tr(const char* text)
 
 constexpr double defaultResendWait = 60.0;
 
-QString plainDescription(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& known) {
-        return known.localizedDescription();
-    } catch (const std::exception& other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace
 
 SignInModel::SignInModel(AccountSession& session, std::function<void()> onSignedIn,
@@ -246,7 +233,7 @@ void SignInModel::show(const std::exception_ptr& error)
         }
     } catch (...) {
     }
-    appLog().error(QStringLiteral("sign-in failed: %1").arg(plainDescription(error)));
+    appLog().error(QStringLiteral("sign-in failed: %1").arg(Error::describe(error)));
     setMessage(tr("Something went wrong. Try again."));
 }
 

@@ -16,7 +16,6 @@
 #include "Settings/Preferences.h"
 #include "Settings/SettingsWindowController.h"
 #include "Support/Log.h"
-#include "Support/TaskHandle.h"
 #include "Support/Text.h"
 #include "Transcription/OnDeviceSpeech.h"
 #include "Update/Updater.h"
@@ -45,12 +44,7 @@ MenuBarController::Services menuBarServices()
         const auto& status = AccountSession::shared().status();
         return status ? DictationNotice::menuLine(*status) : std::nullopt;
     };
-    services.refreshAccount = [] {
-        TaskHandle::start([](CancelToken) -> QCoro::Task<> {
-            const auto ignored = co_await AccountSession::shared().refresh();
-            Q_UNUSED(ignored);
-        });
-    };
+    services.refreshAccount = [] { AccountSession::shared().refreshInBackground(); };
     services.showOfflineNotice = [](const QDateTime& until) { OfflineNotice::show(until); };
     return services;
 }
@@ -132,7 +126,7 @@ void AppDelegate::applicationDidFinishLaunching()
             self->perform(action);
     });
     if (ServiceMode::current() == ServiceMode::service)
-        refreshAccountInBackground();
+        AccountSession::shared().refreshInBackground();
     wireDictation();
     wireUpdater();
     m_updater->start();
@@ -285,20 +279,12 @@ void AppDelegate::perform(DictationNotice::Action action)
         QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + supportMailbox));
         break;
     case DictationNotice::Action::retry:
-        refreshAccountInBackground();
+        AccountSession::shared().refreshInBackground();
         break;
     case DictationNotice::Action::signIn:
         settings().show(SettingsView::Tab::account);
         break;
     }
-}
-
-void AppDelegate::refreshAccountInBackground()
-{
-    TaskHandle::start([](CancelToken) -> QCoro::Task<> {
-        const auto ignored = co_await AccountSession::shared().refresh();
-        Q_UNUSED(ignored);
-    });
 }
 
 } // namespace quendle

@@ -60,7 +60,6 @@ private:
     void createMenuBar();
     void wireDictation();
     void wireUpdater();
-    void refreshAccountInBackground();
 
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<HotkeyManager> m_hotkeys;

@@ -28,19 +28,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("Quendle", text);
 }
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& known) {
-        return known.localizedDescription();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 std::optional<TranscriptionError> transcriptionErrorOf(const std::exception_ptr& error)
 {
     try {
@@ -350,7 +337,7 @@ void DictationCoordinator::handOverToOnDevice(
         return;
     appLog().log(QStringLiteral("the server asks for on-device transcription"));
     m_account.markOnDevice(until);
-    refreshAccountInBackground();
+    m_account.refreshInBackground();
     m_transcription.reset();
     transcribeOnDevice(recording, until);
 }
@@ -435,7 +422,7 @@ QCoro::Task<QString> DictationCoordinator::polished(QString text, Mode mode, Can
         if (isCancellation(failure))
             std::rethrow_exception(failure);
         appLog().error(QStringLiteral("polishing failed (%1); inserting the raw transcript")
-                           .arg(describe(failure)));
+                           .arg(Error::describe(failure)));
         co_return text;
     }
     if (result.isEmpty()) {
@@ -481,7 +468,7 @@ QCoro::Task<> DictationCoordinator::insert(quint64 dictation, QString text, Canc
 
 void DictationCoordinator::present(quint64 dictation, std::exception_ptr error)
 {
-    const QString sentence = describe(error);
+    const QString sentence = Error::describe(error);
     appLog().error(sentence);
     if (!isCurrent(dictation))
         return;
@@ -489,7 +476,7 @@ void DictationCoordinator::present(quint64 dictation, std::exception_ptr error)
     if (const auto known = transcriptionErrorOf(error)) {
         if (const auto notice = DictationNotice::from(*known)) {
             m_hud->show(OverlayHUD::State::notice(*notice));
-            refreshAccountInBackground();
+            m_account.refreshInBackground();
             return;
         }
     }
@@ -502,15 +489,6 @@ void DictationCoordinator::endCancelled(quint64 dictation)
         return;
     reset(dictation);
     m_hud->hide();
-}
-
-void DictationCoordinator::refreshAccountInBackground()
-{
-    AccountSession* account = &m_account;
-    TaskHandle::start([account](CancelToken) -> QCoro::Task<> {
-        const auto ignored = co_await account->refresh();
-        Q_UNUSED(ignored);
-    });
 }
 
 void DictationCoordinator::playCue(const QString& name)

@@ -102,7 +102,6 @@ private:
     QCoro::Task<> insert(quint64 dictation, QString text, CancelToken token);
     void present(quint64 dictation, std::exception_ptr error);
     void endCancelled(quint64 dictation);
-    void refreshAccountInBackground();
     void playCue(const QString& name);
     void reportActivity(Activity activity);
 

@@ -12,6 +12,10 @@ public:
     virtual QString localizedDescription() const = 0;
     const char* what() const noexcept override;
 
+    // What a caught error says: the sentence of one of ours, else the text of any other.
+    static QString describe(const std::exception& error);
+    static QString describe(const std::exception_ptr& error);
+
 private:
     mutable QByteArray m_what;
 };

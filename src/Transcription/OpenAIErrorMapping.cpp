@@ -168,16 +168,9 @@ std::optional<AttemptFailure> OpenAIErrorMapping::attemptFailure(const HttpResul
     return AttemptFailure(httpError(*result.status, result.body), retryAfter(result));
 }
 
-QString OpenAIErrorMapping::describe(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const Error*>(&error))
-        return own->localizedDescription();
-    return QString::fromUtf8(error.what());
-}
-
 TranscriptionError OpenAIErrorMapping::transportError(const std::exception& error)
 {
-    return TranscriptionError::unexpected(describe(error));
+    return TranscriptionError::unexpected(Error::describe(error));
 }
 
 QString OpenAIErrorMapping::shownMessage(const QString& message)

@@ -41,9 +41,6 @@ public:
     // other than 200. Nothing for a 200.
     static std::optional<AttemptFailure> attemptFailure(const HttpResult& result);
 
-    // An error's user-facing description: localizedDescription() for our own errors.
-    static QString describe(const std::exception& error);
-
     // The URL-loading error code equivalent to a Qt Network error (-1 when there is none).
     static int urlErrorCode(const HttpResult::TransportError& failure);
 

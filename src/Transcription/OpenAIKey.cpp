@@ -23,7 +23,7 @@ QString OpenAIKey::read(const Provider& provider)
     try {
         key = provider();
     } catch (const std::exception& error) {
-        throw TranscriptionError::unexpected(OpenAIErrorMapping::describe(error));
+        throw TranscriptionError::unexpected(Error::describe(error));
     }
     if (!key || key->isEmpty())
         throw TranscriptionError::missingAPIKey();

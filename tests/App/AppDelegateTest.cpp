@@ -9,7 +9,6 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Power/SystemWake.h"
 #include "Settings/SettingsWindowController.h"
-#include "Support/TaskHandle.h"
 #include "Update/Updater.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeAudioInputBackend.h"
@@ -21,9 +20,9 @@
 #include "fakes/FakeUpdateAlerts.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
+#include "support/FinishTask.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -176,14 +175,7 @@ TEST_F(AppDelegateTest, ServiceModeRefreshesTheAccountOnceAtLaunch)
 {
     UserDefaults::standard().setString(QStringLiteral("serviceMode"), QStringLiteral("service"));
     makeDelegate();
-    bool signedIn = false;
-    auto signIn = TaskHandle::start([&](CancelToken) -> QCoro::Task<> {
-        co_await AccountSession::shared().didSignIn(QStringLiteral("device-token-1"));
-        signedIn = true;
-    });
-    QDeadlineTimer deadline(5000);
-    while (!signedIn && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::finish(AccountSession::shared().didSignIn(QStringLiteral("device-token-1")));
     ASSERT_TRUE(AccountSession::shared().isSignedIn());
     const auto before = fakeService.requests(QStringLiteral("/v1/account")).size();
 
@@ -192,14 +184,7 @@ TEST_F(AppDelegateTest, ServiceModeRefreshesTheAccountOnceAtLaunch)
         fakeService.waitForRequests(static_cast<qsizetype>(fakeService.requests().size()) + 1));
     EXPECT_EQ(fakeService.requests(QStringLiteral("/v1/account")).size(), before + 1);
 
-    bool signedOut = false;
-    auto signOut = TaskHandle::start([&](CancelToken) -> QCoro::Task<> {
-        co_await AccountSession::shared().signOut();
-        signedOut = true;
-    });
-    QDeadlineTimer end(5000);
-    while (!signedOut && !end.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::finish(AccountSession::shared().signOut());
 }
 
 TEST_F(AppDelegateTest, HotkeyEventsRouteToTheCoordinator)

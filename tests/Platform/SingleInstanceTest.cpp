@@ -1,7 +1,8 @@
 #include "Platform/Application/SingleInstance.h"
 
+#include "support/FinishTask.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QSignalSpy>
@@ -27,9 +28,7 @@ TEST(SingleInstanceTest, ASecondStartAsksTheFirstToShowItselfAndGivesUp)
         secondClaimed = other.claim();
     }));
     second->start();
-    QDeadlineTimer deadline(5000);
-    while (asked.isEmpty() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::spinUntil([&] { return !asked.isEmpty(); });
     second->wait();
     EXPECT_FALSE(secondClaimed);
     EXPECT_EQ(asked.size(), 1);

@@ -1,7 +1,7 @@
 #include "Platform/Sound/MultimediaSoundPlayer.h"
+#include "support/FinishTask.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -26,11 +26,10 @@ int peakOf(const QByteArray& raw)
 template <typename Predicate>
 void readUntil(QProcess& recorder, QByteArray& captured, Predicate enough)
 {
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired() && !enough()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::spinUntil([&] {
         captured += recorder.readAllStandardOutput();
-    }
+        return enough();
+    });
 }
 
 } // namespace

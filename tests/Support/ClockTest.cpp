@@ -2,9 +2,9 @@
 
 #include "Support/TaskHandle.h"
 #include "fakes/VirtualClock.h"
+#include "support/FinishTask.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -117,10 +117,7 @@ TEST(SystemClockTest, SleepsForRealOnTheEventLoop)
     std::optional<bool> result;
     auto handle = TaskHandle::start(
         [&](CancelToken token) -> QCoro::Task<> { result = co_await clock.sleep(20ms, token); });
-    QElapsedTimer guard;
-    guard.start();
-    while (!result && guard.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    test::spinUntil([&] { return result.has_value(); });
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(*result);
     EXPECT_GE(clock.monotonicNow() - before, Duration(20ms));
