@@ -56,7 +56,7 @@ FieldFrame::Stroke CodeBoxes::border(int index, Problem problem, bool focused, i
     return { Palette::controlBorder(), 0.5 };
 }
 
-void CodeBoxes::show(const QString& code, Problem problem, int shakes)
+void CodeBoxes::display(const QString& code, Problem problem, int shakes)
 {
     if (m_field->text() != code)
         m_field->setText(code);

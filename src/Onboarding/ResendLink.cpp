@@ -40,7 +40,7 @@ std::optional<QString> ResendLink::countdown(
         + QString::asprintf("%d:%02d", int(seconds / 60), int(seconds % 60));
 }
 
-void ResendLink::show(const std::optional<QDateTime>& availableAt, bool busy)
+void ResendLink::display(const std::optional<QDateTime>& availableAt, bool busy)
 {
     m_availableAt = availableAt;
     m_button->setEnabled(!busy);
