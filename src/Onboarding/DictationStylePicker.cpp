@@ -207,8 +207,9 @@ public:
 
 protected:
     bool hitButton(const QPoint& position) const override { return rect().contains(position); }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    // The row shares its width out equally: no card asks for more than the other.
+    QSize sizeHint() const override { return QSize(0, layout()->sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(0, layout()->minimumSize().height()); }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);

@@ -50,6 +50,7 @@ void OnboardingWindowController::show()
     if (!m_window)
         makeWindow();
     if (!m_window->isVisible()) {
+        fitContent();
         if (const QScreen* screen = m_window->screen()) {
             QRect frame = m_window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
