@@ -5,6 +5,7 @@
 #include "Support/JsonReader.h"
 #include "Support/Text.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,6 +187,16 @@ const QStringList& SpokenLanguages::rest()
 bool SpokenLanguages::isSupported(const QString& code)
 {
     return supportedCodes().contains(code);
+}
+
+QString SpokenLanguages::summary(const QLocale& locale) const
+{
+    if (automatic)
+        return QCoreApplication::translate("Quendle", "Auto · more than 50 languages");
+    QStringList names;
+    for (const QString& code : picked)
+        names << name(code, locale);
+    return names.join(QStringLiteral(", "));
 }
 
 QString SpokenLanguages::name(const QString& code, const QLocale& locale)
