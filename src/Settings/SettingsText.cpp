@@ -13,8 +13,6 @@ QLabel* SettingsText::label(
     label->setTextFormat(Qt::PlainText);
     label->setFont(DesignFont::system(size, weight));
     label->setWordWrap(wraps);
-    if (wraps)
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     recolour(*label, colour);
     return label;
 }
