@@ -1,5 +1,5 @@
-// Every tab of the settings window on the X server, light and dark, kept as pictures under the
-// build folder (screenshots/) for a person to look at.
+// Every tab of the settings window on the X server, light and dark; saved as pictures for a
+// person to look at when QUENDLE_SCREENSHOTS names a folder.
 #include "DesignSystem/Palette.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Settings/SettingsView.h"
@@ -8,8 +8,8 @@
 #include "fakes/FixedColorScheme.h"
 #include "support/IdleHotkeyManager.h"
 #include "support/Pixels.h"
+#include "support/Screenshots.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QWidget>
@@ -30,8 +30,6 @@ TEST(SettingsScreenshotsX11Test, EveryTabDrawsInTheSchemesColours)
     hotkeys->set(Hotkey(std::nullopt, { { ModifierKey::Kind::option, ModifierKey::Side::right } },
                      Hotkey::Trigger::doubleTap, false, true),
         HotkeyAction::dictateToggle);
-    const QString folder = QStringLiteral(QUENDLE_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
     for (const bool dark : { false, true }) {
         test::ScopedColorScheme scheme(dark);
         SettingsWindowController controller(hotkeys.get());
@@ -44,8 +42,8 @@ TEST(SettingsScreenshotsX11Test, EveryTabDrawsInTheSchemesColours)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
             QTest::qWait(50);
             const QImage image = window->grab().toImage();
-            image.save(QStringLiteral("%1/settings-%2-%3.png")
-                           .arg(folder, tab.rawValue(), dark ? "dark" : "light"));
+            test::saveScreenshotWhenAsked(*window,
+                QStringLiteral("settings-%1-%2").arg(tab.rawValue(), dark ? "dark" : "light"));
             EXPECT_TRUE(test::colourNear(test::pixelAt(image, 4, 4), Palette::titleBar()));
             EXPECT_TRUE(
                 test::colourNear(test::pixelAt(image, 4, image.height() - 4), Palette::window()));
