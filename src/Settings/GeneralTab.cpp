@@ -12,6 +12,7 @@
 #include "Settings/SettingRow.h"
 #include "Settings/SettingsText.h"
 #include "Settings/SpeechLanguagesSection.h"
+#include "Support/Localized.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -20,15 +21,6 @@
 #include <QVBoxLayout>
 
 namespace quendle {
-
-namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
-
-} // namespace
 
 GeneralTab::GeneralTab(
     HotkeyManager* manager, std::shared_ptr<LoginItem> loginItem, QWidget* parent)

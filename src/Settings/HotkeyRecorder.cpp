@@ -38,9 +38,8 @@ void HotkeyRecorder::begin()
     setSessionModifiers({});
     m_lastRelease.reset();
     QPointer<HotkeyRecorder> self(this);
-    m_monitor = m_makeMonitor([self](const KeyboardEvent& event) {
-        return self && self->handle(event);
-    });
+    m_monitor
+        = m_makeMonitor([self](const KeyboardEvent& event) { return self && self->handle(event); });
 }
 
 void HotkeyRecorder::end()
@@ -106,13 +105,13 @@ void HotkeyRecorder::awaitSecondTap(const ModifierKey& key, double window)
 {
     cancelPendingHold();
     QPointer<HotkeyRecorder> self(this);
-    m_pendingHold = m_clock.singleShot(
-        fromSeconds(window) + fromSeconds(holdDelayBeyondWindow), [self, key] {
-            if (!self || !self->m_isRecording)
-                return;
-            Q_EMIT self->pendingHoldChanged();
-            self->commit(modifierBinding({ key }, Hotkey::Trigger::holdModifier));
-        });
+    m_pendingHold
+        = m_clock.singleShot(fromSeconds(window) + fromSeconds(holdDelayBeyondWindow), [self, key] {
+              if (!self || !self->m_isRecording)
+                  return;
+              Q_EMIT self->pendingHoldChanged();
+              self->commit(modifierBinding({ key }, Hotkey::Trigger::holdModifier));
+          });
     Q_EMIT pendingHoldChanged();
 }
 

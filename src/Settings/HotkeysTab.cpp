@@ -14,6 +14,7 @@
 #include "Settings/HotkeyRecorder.h"
 #include "Settings/HotkeysTabModel.h"
 #include "Settings/SettingsText.h"
+#include "Support/Localized.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -26,11 +27,6 @@
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 // The frame of a row's hotkey: key caps, "Not set", or "Press keys…" in a ring of the accent.
 class CombinationField final : public QWidget {

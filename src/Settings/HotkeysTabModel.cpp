@@ -5,27 +5,19 @@
 #include "Permissions/PermissionsService.h"
 #include "Settings/HotkeyRecorder.h"
 #include "Settings/Preferences.h"
+#include "Support/Localized.h"
 
 #include <QCoreApplication>
 
 namespace quendle {
-
-namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
-
-} // namespace
 
 HotkeysTabModel::HotkeysTabModel(HotkeyManager& manager, HotkeyRecorder& recorder, QObject* parent)
     : QObject(parent)
     , m_manager(manager)
     , m_recorder(recorder)
 {
-    connect(&m_manager.store(), &HotkeyStore::bindingsChanged, this,
-        &HotkeysTabModel::bindingsChanged);
+    connect(
+        &m_manager.store(), &HotkeyStore::bindingsChanged, this, &HotkeysTabModel::bindingsChanged);
     connect(&m_manager, &HotkeyManager::startupErrorChanged, this,
         &HotkeysTabModel::blockingProblemChanged);
 }

@@ -48,13 +48,9 @@ int SelectableRow::heightForWidth(int width) const
     return layout() ? layout()->totalHeightForWidth(width) : -1;
 }
 
-void SelectableRow::paintEvent(QPaintEvent*)
-{
-}
+void SelectableRow::paintEvent(QPaintEvent*) { }
 
 // The owner decides what a click selects.
-void SelectableRow::nextCheckState()
-{
-}
+void SelectableRow::nextCheckState() { }
 
 } // namespace quendle

@@ -9,8 +9,8 @@
 
 namespace quendle {
 
-SettingRow::SettingRow(const QString& title, const std::optional<QString>& caption,
-    QWidget* control, QWidget* parent)
+SettingRow::SettingRow(
+    const QString& title, const std::optional<QString>& caption, QWidget* control, QWidget* parent)
     : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);

@@ -3,7 +3,6 @@
 #include "Support/LocalizedSearch.h"
 #include "Support/Text.h"
 
-
 namespace quendle {
 
 QString SpeechLanguagesPicker::countPiece(const SpokenLanguages& languages)

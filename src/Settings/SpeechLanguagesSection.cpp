@@ -12,6 +12,7 @@
 #include "Settings/SelectableRow.h"
 #include "Settings/SettingRow.h"
 #include "Settings/SettingsText.h"
+#include "Support/Localized.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -25,11 +26,6 @@
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 QString caption(bool automatic)
 {

@@ -3,9 +3,9 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Support/Icu.h"
 #include "Support/JsonReader.h"
+#include "Support/Localized.h"
 #include "Support/Text.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -192,7 +192,7 @@ bool SpokenLanguages::isSupported(const QString& code)
 QString SpokenLanguages::summary(const QLocale& locale) const
 {
     if (automatic)
-        return QCoreApplication::translate("Quendle", "Auto · more than 50 languages");
+        return localized("Auto · more than 50 languages");
     QStringList names;
     for (const QString& code : picked)
         names << name(code, locale);

@@ -1,5 +1,7 @@
 #include "XdgAutostartLoginItem.h"
 
+#include "Support/Localized.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,11 +13,6 @@
 namespace quendle {
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 // The characters that the Desktop Entry specification reserves in an Exec argument.
 bool isReserved(QChar c)
@@ -185,13 +182,14 @@ void XdgAutostartLoginItem::registerItem()
 {
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw Failure(tr("Could not create the folder %1.").arg(QFileInfo(path).absolutePath()));
+        throw Failure(
+            localized("Could not create the folder %1.").arg(QFileInfo(path).absolutePath()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Failure(tr("Could not write %1: %2").arg(path, file.errorString()));
+        throw Failure(localized("Could not write %1: %2").arg(path, file.errorString()));
     file.write(entryText().toUtf8());
     if (!file.commit())
-        throw Failure(tr("Could not write %1: %2").arg(path, file.errorString()));
+        throw Failure(localized("Could not write %1: %2").arg(path, file.errorString()));
 }
 
 void XdgAutostartLoginItem::unregister()
@@ -201,13 +199,12 @@ void XdgAutostartLoginItem::unregister()
     if (!keys)
         return;
     const auto exec = keys->find(QStringLiteral("Exec"));
-    const auto arguments
-        = exec == keys->end() ? std::nullopt : execArguments(exec->second);
+    const auto arguments = exec == keys->end() ? std::nullopt : execArguments(exec->second);
     if (!arguments || arguments->isEmpty() || arguments->first() != m_executable)
         return;
     QFile file(path);
     if (!file.remove())
-        throw Failure(tr("Could not remove %1: %2").arg(path, file.errorString()));
+        throw Failure(localized("Could not remove %1: %2").arg(path, file.errorString()));
 }
 
 QString XdgAutostartLoginItem::execValue(const QStringList& arguments)
