@@ -2,12 +2,10 @@
 #include "HUD/NonActivatingPanel.h"
 #include "HUD/OverlayHUD.h"
 #include "Settings/Preferences.h"
+#include "support/Pixels.h"
 #include "support/X11Input.h"
 
-#include <QDir>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,12 +18,8 @@ using quendle::test::X11Input;
 // What the desktop shows where the panel stands, shape and all.
 void screenshot(const NonActivatingPanel& panel, const QString& name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/quendle-shots"));
     QTest::qWait(50);
-    const auto frame = panel.geometry().adjusted(-6, -6, 6, 6);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-        .save(QStringLiteral("/tmp/quendle-shots/%1.png").arg(name));
+    test::saveScreenshot(panel.geometry().adjusted(-6, -6, 6, 6), name);
 }
 
 // A window of "another application" that has the keyboard focus, as the one the user dictates
