@@ -1,12 +1,17 @@
 // Encoding the longest recording (600 s at 16 kHz) beside a plain copy of as many bytes as the
-// encoding produces; the "ratio" counter is the encoding's time over the copy's.
+// encoding produces; the "ratio" counter is the encoding's time over the copy's. Before timing, the
+// encoder's bytes are compared with a sample-by-sample encoding written straight from the format,
+// over that recording and over the values at and beyond the edges of the range.
 #include "Audio/WAVEncoder.h"
 
 #include <QByteArray>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -24,6 +29,66 @@ const std::vector<float>& speechLikeSamples()
         return s;
     }();
     return samples;
+}
+
+qint16 referenceSample(float sample)
+{
+    if (std::isnan(sample))
+        return 0;
+    if (sample <= -1.0f)
+        return -32767;
+    return static_cast<qint16>(std::fmin(sample, 1.0f) * 32767.0f);
+}
+
+void appendLE(QByteArray& bytes, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xff));
+}
+
+QByteArray referenceEncoding(const std::vector<float>& samples, int rate)
+{
+    const auto dataSize = quint32(2 * samples.size());
+    QByteArray bytes;
+    bytes.append("RIFF");
+    appendLE(bytes, 36 + dataSize, 4);
+    bytes.append("WAVEfmt ");
+    appendLE(bytes, 16, 4);
+    appendLE(bytes, 1, 2);
+    appendLE(bytes, 1, 2);
+    appendLE(bytes, quint32(rate), 4);
+    appendLE(bytes, quint32(2 * rate), 4);
+    appendLE(bytes, 2, 2);
+    appendLE(bytes, 16, 2);
+    bytes.append("data");
+    appendLE(bytes, dataSize, 4);
+    for (const float sample : samples)
+        appendLE(bytes, quint16(referenceSample(sample)), 2);
+    return bytes;
+}
+
+std::vector<float> edgeAndRandomSamples()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> samples { 2.0f, 1.0f, std::nextafter(1.0f, 0.0f), -1.0f,
+        std::nextafter(-1.0f, 0.0f), -3.0f, 0.5f, -0.5f, -0.99999f, 0.0f, -0.0f, 0.00002f,
+        -0.00004f, inf, -inf, nan, -nan, std::numeric_limits<float>::denorm_min() };
+    std::mt19937 generator(1);
+    std::uniform_real_distribution<float> spread(-1.5f, 1.5f);
+    for (int i = 0; i < 100003; ++i)
+        samples.push_back(spread(generator));
+    return samples;
+}
+
+bool encoderBytesUnchanged()
+{
+    for (const auto& samples : { speechLikeSamples(), edgeAndRandomSamples() }) {
+        if (quendle::WAVEncoder::encode(samples, sampleRate)
+            != referenceEncoding(samples, sampleRate))
+            return false;
+    }
+    return true;
 }
 
 QByteArray plainCopy(const QByteArray& source)
@@ -72,4 +137,14 @@ BENCHMARK(BM_PlainCopyOfTheSameBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const bool unchanged = encoderBytesUnchanged();
+    std::printf("WAV bytes %s\n",
+        unchanged ? "unchanged (equal to the sample-by-sample encoding)"
+                  : "CHANGED (differ from the sample-by-sample encoding)");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return unchanged ? 0 : 1;
+}

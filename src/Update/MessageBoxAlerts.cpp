@@ -33,6 +33,8 @@ bool MessageBoxAlerts::ask(
 // Once the box is up inside its own event loop it asks to come to the front.
 void MessageBoxAlerts::runInFront(QMessageBox& box)
 {
+    // The box draws no title of its own, but the window manager and the task bar show one.
+    box.setWindowTitle(QStringLiteral("Quendle"));
     QMetaObject::invokeMethod(
         &box,
         [&box] {

@@ -82,14 +82,18 @@ bool UpdateFeed::isNewer(qint64 runningBuild) const
     return build > runningBuild;
 }
 
-bool UpdateFeed::isTrustedSource() const
+bool UpdateFeed::isTrustedSource(const QUrl& host) const
 {
-    if (url.scheme() != QLatin1String("https"))
+    if (url.scheme().isEmpty() || url.scheme() != host.scheme())
         return false;
-    const QString host = url.host(QUrl::FullyEncoded);
-    if (host.isEmpty() || host != makerHost().host(QUrl::FullyEncoded))
+    const QString name = url.host(QUrl::FullyEncoded);
+    if (name.isEmpty() || name != host.host(QUrl::FullyEncoded))
         return false;
-    return url.path(QUrl::FullyEncoded).startsWith(QLatin1String("/download/"));
+    if (!url.path(QUrl::FullyEncoded).startsWith(QLatin1String("/download/")))
+        return false;
+    // Decoded, as a server reads "%2e%2e" too.
+    const QStringList segments = url.path(QUrl::FullyDecoded).split(u'/');
+    return !segments.contains(QLatin1String(".")) && !segments.contains(QLatin1String(".."));
 }
 
 bool UpdateFeed::runs(const QVersionNumber& system) const

@@ -43,9 +43,11 @@ struct UpdateFeed {
 
     // Build numbers alone decide; the version text plays no part.
     bool isNewer(qint64 runningBuild) const;
-    // Whether the archive lies in the maker's download area: "https" on the maker's host under
-    // "/download/". Port, query and fragment are not examined.
-    bool isTrustedSource() const;
+    // Whether the archive lies in the download area of `host`: its scheme ("https" for the
+    // maker's host) and host, a path under "/download/" without "." or ".." segments, which a
+    // server would resolve to somewhere else. Port, query, fragment and user info are not
+    // examined.
+    bool isTrustedSource(const QUrl& host = makerHost()) const;
     // Whether a system of that version (major, minor, patch) meets the minimum.
     bool runs(const QVersionNumber& system) const;
 };

@@ -8,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStorageInfo>
-#include <QSysInfo>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace quendle {
@@ -166,7 +165,7 @@ void Updater::finishCheck(const State& before, const std::optional<UpdateFeed>& 
     }
     updateLog().log(
         QStringLiteral("feed: build %1, running %2").arg(feed->build).arg(currentBuild()));
-    const bool acceptable = feed->isNewer(currentBuild()) && feed->isTrustedSource()
+    const bool acceptable = feed->isNewer(currentBuild()) && feed->isTrustedSource(m_feedHost)
         && feed->runs(runningSystemVersion());
     if (acceptable) {
         setState(State::available(*feed));
@@ -223,7 +222,8 @@ void Updater::confirmInstall(const UpdateFeed& feed)
     if (const std::optional<QString> reason = installBlocker(m_bundlePath)) {
         updateLog().log(QStringLiteral("cannot update in place: %1").arg(*reason));
         alert(localized("Quendle can't update itself here."),
-            localized("Download the new version from the site and drag it into Applications."));
+            localized(
+                "Download the new version from the site and unpack it into your home folder."));
         return;
     }
     if (m_isBusy()) {
@@ -270,9 +270,11 @@ QString Updater::currentVersion()
     return QStringLiteral(QUENDLE_VERSION);
 }
 
+// A build runs wherever the Qt libraries it was built against are there, so the feed's minimum
+// system is the lowest Qt version it needs.
 QVersionNumber Updater::runningSystemVersion()
 {
-    return QVersionNumber::fromString(QSysInfo::kernelVersion());
+    return QVersionNumber::fromString(QLatin1String(qVersion()));
 }
 
 QString Updater::runningBundlePath()

@@ -117,7 +117,8 @@ public:
     // The running build number and the version shown to people, fixed when the program is built.
     static qint64 currentBuild();
     static QString currentVersion();
-    // The running system's version: the kernel's major, minor and patch numbers.
+    // The running system's version as the feed's minimum means it: the Qt libraries' major,
+    // minor and patch numbers.
     static QVersionNumber runningSystemVersion();
     static QString runningBundlePath();
 

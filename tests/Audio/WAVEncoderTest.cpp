@@ -89,13 +89,18 @@ TEST(WAVEncoder, ConvertsSamplesToInt16ByClampingAndTruncating)
         { nan, 0 },
         { -nan, 0 },
     };
-    std::vector<float> samples;
-    for (const auto& [sample, _] : table)
-        samples.push_back(sample);
-    const auto wav = WAVEncoder::encode(samples, 16000);
-    ASSERT_EQ(wav.size(), 44 + 2 * qsizetype(table.size()));
-    for (size_t i = 0; i < table.size(); ++i)
-        EXPECT_EQ(sampleAt(wav, int(i)), table[i].second) << "sample " << table[i].first;
+    // Samples are converted in blocks and one by one at the end: shifting the table by up to a
+    // block's length sends every value through both.
+    for (int lead = 0; lead < 8; ++lead) {
+        std::vector<float> samples(size_t(lead), 0.0f);
+        for (const auto& [sample, _] : table)
+            samples.push_back(sample);
+        const auto wav = WAVEncoder::encode(samples, 16000);
+        ASSERT_EQ(wav.size(), 44 + 2 * qsizetype(samples.size()));
+        for (size_t i = 0; i < table.size(); ++i)
+            EXPECT_EQ(sampleAt(wav, lead + int(i)), table[i].second)
+                << "sample " << table[i].first << " after " << lead;
+    }
 }
 
 TEST(WAVEncoder, RecordingWavDataEncodesItsSamplesAtItsRate)

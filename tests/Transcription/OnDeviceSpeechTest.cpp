@@ -6,7 +6,9 @@
 #include "support/TaskWait.h"
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -145,20 +147,44 @@ TEST_F(OnDeviceSpeechTest, OnlyEnglishHasAModel)
     EXPECT_EQ(errorOf<Failure>(task), Failure(Kind::unsupportedLanguage));
 }
 
-TEST_F(OnDeviceSpeechTest, CancellingEndsTheRecognitionPromptly)
+double cpuSeconds(clockid_t clock)
 {
-    const std::vector<float> once
-        = speech(QStringLiteral("one two three four five six seven eight nine ten"));
-    std::vector<float> long_;
-    for (int i = 0; i < 40; ++i)
-        long_.insert(long_.end(), once.begin(), once.end());
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The CPU time of every thread but this one, which spins the event loop: the recognizer's work.
+double recognizerCpuSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Finishing the utterance would run a second pass over the half minute already heard: more than a
+// second of CPU after the cancel. Freeing the decoder costs a few hundredths.
+TEST_F(OnDeviceSpeechTest, CancellingDuringAMinuteOfAudioReturnsWithoutFinishingTheUtterance)
+{
+    const std::vector<float> once = speech(QStringLiteral(
+        "Yesterday I walked to the market and bought apples, bread and a little cheese. Please "
+        "send the report to the team before Friday afternoon."));
+    ASSERT_FALSE(once.empty());
+    std::vector<float> minute;
+    while (minute.size() < size_t(60 * SpeechRecognizer::sampleRate))
+        minute.insert(minute.end(), once.begin(), once.end());
     CancelSource source;
-    auto task = OnDeviceSpeech::transcribe(long_, 16000, automatic, {}, source.token());
-    waitUntil([] { return false; }, 300);
-    ASSERT_FALSE(task.isReady());
+    const double cpuAtStart = recognizerCpuSeconds();
+    auto task = OnDeviceSpeech::transcribe(minute, 16000, automatic, {}, source.token());
+    // The recognizer is well into the recording after this much work, whatever the load.
+    ASSERT_TRUE(waitUntil([&] { return recognizerCpuSeconds() - cpuAtStart > 8; }, 120000));
+    ASSERT_FALSE(task.isReady()) << "the recognizer was through the minute before the cancel";
+
+    const double cpuAtCancel = recognizerCpuSeconds();
+    const auto cancelledAt = std::chrono::steady_clock::now();
     source.cancel();
-    // The whole recording would take the recognizer minutes.
-    ASSERT_TRUE(waitUntilReady(task, 5000));
+    ASSERT_TRUE(waitUntilReady(task, 60000));
+    const auto returnedAfter = std::chrono::steady_clock::now() - cancelledAt;
+    EXPECT_LT(recognizerCpuSeconds() - cpuAtCancel, 0.5);
+    EXPECT_LT(returnedAfter, std::chrono::milliseconds(1500));
     EXPECT_EQ(errorOf<TranscriptionError>(task), TranscriptionError::cancelled());
 }
 

@@ -15,6 +15,7 @@ struct SeenBox {
     QString text;
     QString informativeText;
     QStringList buttons;
+    QString windowTitle;
 };
 
 // Notes what the box shows and clicks the button at `index`.
@@ -25,6 +26,7 @@ void answerWhenShown(SeenBox& seen, int index)
         ASSERT_NE(box, nullptr);
         seen.text = box->text();
         seen.informativeText = box->informativeText();
+        seen.windowTitle = box->windowTitle();
         for (QAbstractButton* button : box->buttons())
             seen.buttons << button->text().remove(u'&');
         box->buttons().at(index)->click();
@@ -57,6 +59,7 @@ TEST(MessageBoxAlertsTest, AMessageHasTheSingleDefaultButton)
     EXPECT_EQ(seen.text, "You're up to date.");
     EXPECT_EQ(seen.informativeText, "Installed version: 0.1.0");
     EXPECT_EQ(seen.buttons.size(), 1);
+    EXPECT_EQ(seen.windowTitle, "Quendle") << "the window manager shows a title";
 }
 
 } // namespace

@@ -81,9 +81,49 @@ TEST(UpdateFeedTest, TrustsOnlyHttpsOnTheMakersHostUnderTheDownloadFolder)
         { "https://quendle.app/other/download/Quendle.zip", false },
         { "/download/Quendle.zip", false },
         { "quendle.app/download/Quendle.zip", false },
+        { "HTTPS://quendle.app/download/Quendle.zip",
+            true }, // a URL's scheme is read in lower case
+        { "ftp://quendle.app/download/Quendle.zip", false },
+        { "https://quendle.app:443/download/Quendle.zip", true },
+        { "https://quendle.app:80/download/Quendle.zip", true },
+        { "https://user:secret@quendle.app/download/Quendle.zip", true },
+        { "https://quendle.app@example.com/download/Quendle.zip", false },
+        { "https://quendle.app:443@example.com/download/Quendle.zip", false },
+        { "https://quendle.app/download/../account/Quendle.zip", false },
+        { "https://quendle.app/download/./Quendle.zip", false },
+        { "https://quendle.app/download/%2e%2e/account/Quendle.zip", false },
+        { "https://quendle.app/download/%2E/Quendle.zip", false },
+        { "https://quendle.app/download/..", false },
+        { "https://quendle.app/download/Quendle..zip", true },
+        { "https://quendle.app/download/...", true },
     };
     for (const Case& c : cases)
         EXPECT_EQ(feedAt(c.url).isTrustedSource(), c.trusted) << c.url;
+}
+
+TEST(UpdateFeedTest, TheMakersHostIsHttps)
+{
+    EXPECT_EQ(UpdateFeed::makerHost().scheme(), "https");
+}
+
+// The updater that a test points at a local server trusts that server's download area alone.
+TEST(UpdateFeedTest, TrustFollowsTheHostItIsAskedAbout)
+{
+    const QUrl local(QStringLiteral("http://127.0.0.1:4321"));
+    struct Case {
+        const char* url;
+        bool trusted;
+    };
+    const Case cases[] = {
+        { "http://127.0.0.1:4321/download/Quendle.zip", true },
+        { "http://127.0.0.1:9999/download/Quendle.zip", true },
+        { "https://127.0.0.1:4321/download/Quendle.zip", false },
+        { "http://127.0.0.2:4321/download/Quendle.zip", false },
+        { "https://quendle.app/download/Quendle.zip", false },
+        { "http://127.0.0.1:4321/downloads/Quendle.zip", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(feedAt(c.url).isTrustedSource(local), c.trusted) << c.url;
 }
 
 TEST(UpdateFeedTest, MinimumSystemReadsLeadingNumbersAndComparesInOrder)

@@ -21,16 +21,6 @@ namespace {
 
 const QString feedPath = QStringLiteral("/download/latest.json");
 
-QByteArray feedJson(qint64 build, const char* url = "https://quendle.app/download/Quendle-2.zip",
-    const char* minimumSystem = nullptr)
-{
-    QByteArray json = R"({"version":"2.0","build":)" + QByteArray::number(build) + R"(,"url":")"
-        + url + R"(","sha256":"ab12")";
-    if (minimumSystem)
-        json += R"(,"minimumSystem":")" + QByteArray(minimumSystem) + '"';
-    return json + '}';
-}
-
 // An updater on the virtual clock that fetches its feed from a local server, answers through
 // recorded alerts and would replace a program in a folder of the test's own.
 class UpdaterTest : public ::testing::Test {
@@ -76,6 +66,21 @@ protected:
             result.push_back(state.kind());
         return result;
     }
+
+    // A feed document; the archive lies on the local server, which stands in for the maker's
+    // host, unless `url` names another place.
+    QByteArray feedJson(
+        qint64 build, const QByteArray& url = {}, const char* minimumSystem = nullptr) const
+    {
+        const QByteArray archive
+            = url.isEmpty() ? server.baseURL().toEncoded() + "/download/Quendle-2.zip" : url;
+        QByteArray json = R"({"version":"2.0","build":)" + QByteArray::number(build) + R"(,"url":")"
+            + archive + R"(","sha256":"ab12")";
+        if (minimumSystem)
+            json += R"(,"minimumSystem":")" + QByteArray(minimumSystem) + '"';
+        return json + '}';
+    }
+    QByteArray onServer(const char* path) const { return server.baseURL().toEncoded() + path; }
 
     UpdateFeed feed(qint64 build) const { return UpdateFeed::decode(feedJson(build)); }
 
@@ -153,11 +158,10 @@ TEST_F(UpdaterTest, AFeedThatIsNotAnAcceptableUpdateEndsIdle)
     const Case cases[] = {
         { "same build", feedJson(running) },
         { "older build", feedJson(running - 1) },
-        { "outside /download/", feedJson(running + 1, "https://quendle.app/files/Quendle-2.zip") },
-        { "plain http", feedJson(running + 1, "http://quendle.app/download/Quendle-2.zip") },
-        { "another host", feedJson(running + 1, "https://example.com/download/Quendle-2.zip") },
-        { "system too old",
-            feedJson(running + 1, "https://quendle.app/download/Quendle-2.zip", "999999") },
+        { "outside /download/", feedJson(running + 1, onServer("/files/Quendle-2.zip")) },
+        { "another host", feedJson(running + 1, "http://example.com/download/Quendle-2.zip") },
+        { "the maker's own host", feedJson(running + 1, "https://quendle.app/download/Q.zip") },
+        { "system too old", feedJson(running + 1, {}, "999999") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,6 +172,37 @@ TEST_F(UpdaterTest, AFeedThatIsNotAnAcceptableUpdateEndsIdle)
         EXPECT_EQ(updater->state(), Updater::State::idle());
         EXPECT_EQ(alerts->titles(), QStringList({ "You're up to date." }));
         EXPECT_TRUE(installed.empty());
+    }
+}
+
+// The build needs the Qt libraries it was built against: a minimum above the running Qt
+// version is no update, whatever the kernel's version.
+TEST_F(UpdaterTest, TheMinimumSystemIsTheQtVersionTheProgramRunsOn)
+{
+    const QVersionNumber qt = QVersionNumber::fromString(QLatin1String(qVersion()));
+    const QByteArray same = qt.toString().toLatin1();
+    const QByteArray nextPatch
+        = QVersionNumber(qt.majorVersion(), qt.minorVersion(), qt.microVersion() + 1)
+              .toString()
+              .toLatin1();
+    const QByteArray nextMajor = QByteArray::number(qt.majorVersion() + 1);
+    struct Case {
+        QByteArray minimum;
+        Kind outcome;
+    };
+    const Case cases[] = {
+        { same, Kind::available },
+        { QByteArray::number(qt.majorVersion()), Kind::available },
+        { nextPatch, Kind::idle },
+        { nextMajor, Kind::idle },
+    };
+    alerts->answerFirst = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minimum.toStdString());
+        updater->setState(Updater::State::idle());
+        answerFeed(feedJson(Updater::currentBuild() + 1, {}, c.minimum.constData()));
+        checkNow();
+        EXPECT_EQ(updater->state().kind(), c.outcome);
     }
 }
 
@@ -332,7 +367,7 @@ TEST_F(UpdaterTest, ConsentIsRefusedWhenTheProgramCannotReplaceItselfOrIsBusy)
     ASSERT_EQ(alerts->shown.size(), 1);
     EXPECT_EQ(alerts->shown[0].title, "Quendle can't update itself here.");
     EXPECT_EQ(alerts->shown[0].text,
-        "Download the new version from the site and drag it into Applications.");
+        "Download the new version from the site and unpack it into your home folder.");
 
     alerts->shown.clear();
     updater = makeUpdater(server.baseURL());

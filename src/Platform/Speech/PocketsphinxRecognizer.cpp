@@ -89,6 +89,10 @@ std::optional<QStringList> PocketsphinxRecognizer::recognize(
         const auto chunk = pcm(samples, from, std::min(chunkFrames, samples.size() - from));
         ps_process_raw(decoder.get(), chunk.data(), chunk.size(), FALSE, FALSE);
     }
+    // Ending the utterance runs a second pass over everything heard so far: after a long
+    // recording that is many seconds of work nobody waits for any more.
+    if (stop.load())
+        return QStringList();
     ps_end_utt(decoder.get());
     QStringList words;
     for (ps_seg_t* segment = ps_seg_iter(decoder.get()); segment; segment = ps_seg_next(segment)) {

@@ -23,8 +23,8 @@ public:
     // The recognizer's locale (BCP 47) equivalent to `locale`, or none without a model for it.
     virtual std::optional<QString> supportedLocale(const QLocale& locale) const = 0;
     // The words of the final hypothesis for mono samples at sampleRate, in order; empty for
-    // silence. Runs on any thread, one call at a time per object; returns early, with what it has,
-    // once `stop` is set. Nothing when the recognizer cannot start.
+    // silence. Runs on any thread, one call at a time per object. Once `stop` is set it returns
+    // soon with no words, without finishing the pass. Nothing when the recognizer cannot start.
     virtual std::optional<QStringList> recognize(
         const QString& locale, const std::vector<float>& samples, const std::atomic<bool>& stop)
         = 0;
