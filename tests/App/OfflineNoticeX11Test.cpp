@@ -1,6 +1,6 @@
 #include "App/OfflineNotice.h"
 #include "App/OfflineNoticeView.h"
-#include "support/Pixels.h"
+#include "support/Screenshots.h"
 #include "support/X11Input.h"
 
 #include <QLineEdit>
@@ -36,7 +36,7 @@ TEST(OfflineNoticeX11Test, AppearingLeavesTheFocusWhereItWas)
     EXPECT_LT(std::abs(view->geometry().center().x() - 900), 2);
     EXPECT_GE(view->geometry().top(), 300);
 
-    test::saveScreenshot(view->geometry(), QStringLiteral("x11-on-device-notice"));
+    test::saveScreenAreaWhenAsked(view->geometry(), QStringLiteral("x11-on-device-notice"));
 
     view->gotIt()->click();
     QTest::qWait(0);

@@ -2,7 +2,7 @@
 #include "HUD/NonActivatingPanel.h"
 #include "HUD/OverlayHUD.h"
 #include "Settings/Preferences.h"
-#include "support/Pixels.h"
+#include "support/Screenshots.h"
 #include "support/X11Input.h"
 
 #include <QLineEdit>
@@ -20,7 +20,7 @@ using quendle::test::X11Input;
 void screenshot(const NonActivatingPanel& panel, const QString& name)
 {
     QTest::qWait(50);
-    test::saveScreenshot(panel.geometry().adjusted(-6, -6, 6, 6), name);
+    test::saveScreenAreaWhenAsked(panel.geometry().adjusted(-6, -6, 6, 6), name);
 }
 
 // A window of "another application" that has the keyboard focus, as the one the user dictates

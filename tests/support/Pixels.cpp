@@ -1,9 +1,6 @@
 #include "support/Pixels.h"
 
-#include <QDir>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <cmath>
 
 namespace quendle::test {
@@ -41,17 +38,6 @@ QImage flattened(const QImage& image, const QColor& background)
     QPainter painter(&result);
     painter.drawImage(QPointF(0, 0), image);
     return result;
-}
-
-void saveScreenshot(const QRect& area, const QString& name)
-{
-    if (qEnvironmentVariableIsEmpty("QUENDLE_TEST_SCREENSHOTS"))
-        return;
-    const QString folder = QStringLiteral("/tmp/quendle-shots");
-    QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace quendle::test

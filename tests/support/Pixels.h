@@ -2,8 +2,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QRect>
-#include <QString>
 #include <gtest/gtest.h>
 
 namespace quendle::test {
@@ -17,9 +15,5 @@ QColor over(const QColor& top, const QColor& bottom);
     const QColor& actual, const QColor& expected, int tolerance = 3);
 // The image rendered onto an opaque background, so translucent drawings compare as seen.
 QImage flattened(const QImage& image, const QColor& background);
-
-// For looking at a drawing by eye: when QUENDLE_TEST_SCREENSHOTS is set, what the screen shows
-// in `area` goes to /tmp/quendle-shots/<name>.png; otherwise nothing is written.
-void saveScreenshot(const QRect& area, const QString& name);
 
 } // namespace quendle::test
