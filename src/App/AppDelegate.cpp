@@ -16,6 +16,7 @@
 #include "Settings/Preferences.h"
 #include "Settings/SettingsWindowController.h"
 #include "Support/Log.h"
+#include "Support/TaskHandle.h"
 #include "Support/Text.h"
 #include "Transcription/OnDeviceSpeech.h"
 #include "Update/Updater.h"
@@ -139,8 +140,11 @@ void AppDelegate::applicationDidFinishLaunching()
             self->handle(event);
     };
     m_hotkeys->start();
-    if (OnboardingWindowController::isNeeded())
-        onboarding().show();
+    TaskHandle::start([self](CancelToken) -> QCoro::Task<> {
+        const bool needed = co_await OnboardingWindowController::isNeeded();
+        if (self && needed)
+            self->onboarding().show();
+    });
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -4,8 +4,8 @@
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/Shake.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -31,7 +31,7 @@ CodeBoxes::CodeBoxes(QWidget* parent)
     m_field->setGeometry(0, 0, 1, 1);
     m_field->setFrame(false);
     m_field->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
-    m_field->setAccessibleName(QCoreApplication::translate("Quendle", "Code from the email"));
+    m_field->setAccessibleName(localized("Code from the email"));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, &CodeBoxes::edited);
     m_shake->setEasingCurve(QEasingCurve::Linear);

@@ -2,38 +2,15 @@
 
 #include "Hotkeys/HotkeyStore.h"
 #include "Hotkeys/SystemShortcuts.h"
-#include "Support/RawValue.h"
-
-#include <QCoreApplication>
+#include "Support/Localized.h"
 
 namespace quendle {
 
 namespace {
 
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
-
 constexpr std::uint16_t spaceKeyCode = 49;
 
 } // namespace
-
-const std::array<DictationStyle, 2>& DictationStyle::allCases()
-{
-    static const std::array<DictationStyle, 2> cases { hold, toggle };
-    return cases;
-}
-
-std::optional<DictationStyle> DictationStyle::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<DictationStyle>(raw);
-}
-
-QString DictationStyle::rawValue() const
-{
-    return m_value == hold ? QStringLiteral("hold") : QStringLiteral("toggle");
-}
 
 QString DictationStyle::title() const
 {

@@ -2,6 +2,7 @@
 
 #include "Hotkeys/Hotkey.h"
 #include "Hotkeys/HotkeyAction.h"
+#include "Support/RawValue.h"
 
 #include <QString>
 #include <array>
@@ -18,15 +19,7 @@ class HotkeyStore;
 class DictationStyle {
 public:
     enum Value { hold, toggle };
-    constexpr DictationStyle(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<DictationStyle, 2>& allCases();
-    static std::optional<DictationStyle> fromRaw(const QString& raw);
-    QString rawValue() const; // "hold", "toggle"
+    QUENDLE_RAW_VALUE_ENUM(DictationStyle, { hold, u"hold" }, { toggle, u"toggle" })
     QString id() const { return rawValue(); }
 
     QString title() const; // localized
@@ -42,9 +35,6 @@ public:
 
     // Push-to-talk bound: hold; else the toggle bound: toggle; else none. Only presence counts.
     static std::optional<DictationStyle> current(const HotkeyStore& store);
-
-private:
-    Value m_value;
 };
 
 } // namespace quendle

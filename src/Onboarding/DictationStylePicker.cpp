@@ -2,12 +2,11 @@
 
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
-#include "DesignSystem/KeyCapName.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/LabelStyle.h"
 #include "Onboarding/LinkButton.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -16,11 +15,6 @@
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 // One key cap of a card: raised on a hard shadow.
 class LargeKeyCap final : public QLabel {
@@ -276,7 +270,7 @@ QStringList DictationStylePicker::caps(const Hotkey& hotkey)
             spelled = localized("Right") + u' ' + cap.back();
         else if (cap.size() == 2 && cap.front() == u'L')
             spelled = localized("Left") + u' ' + cap.back();
-        caps.append(KeyCapName::shown(spelled));
+        caps.append(spelled);
     }
     return caps;
 }

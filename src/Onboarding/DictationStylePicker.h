@@ -28,7 +28,7 @@ public:
     // Draws the cards again, for this chosen style and the hotkeys of this moment.
     void display(std::optional<DictationStyle> picked);
 
-    // The key caps a card shows for a hotkey, sides spelled out, in this desktop's key names.
+    // The key caps a card shows for a hotkey, with a side given by a single letter spelled out.
     static QStringList caps(const Hotkey& hotkey);
 
     QRadioButton* card(DictationStyle style) const;

@@ -3,7 +3,6 @@
 #include "DesignSystem/BrenButton.h"
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/KeyCap.h"
-#include "DesignSystem/KeyCapName.h"
 #include "DesignSystem/Palette.h"
 #include "Hotkeys/HotkeyManager.h"
 #include "Onboarding/IndicatorPreview.h"
@@ -11,8 +10,8 @@
 #include "Onboarding/OnboardingModel.h"
 #include "Onboarding/TryItField.h"
 #include "Platform/Appearance/ColorScheme.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,11 +20,6 @@
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 // The miniature desktop behind the try-it field.
 class DesktopPanel final : public QWidget {
@@ -160,7 +154,7 @@ void FinishedScreen::render()
     m_caps->addStretch(1);
     if (hotkey) {
         for (const QString& cap : hotkey->displayCaps())
-            m_caps->addWidget(new KeyCap(KeyCapName::shown(cap)));
+            m_caps->addWidget(new KeyCap(cap));
     }
     m_caps->addStretch(1);
     for (QLabel* line : { m_instruction, m_explanation, m_oneThingLeft })

@@ -14,9 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
-#include <QtConcurrent>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 namespace quendle {
 
@@ -135,9 +133,9 @@ QCoro::Task<> OnboardingModel::refreshed()
         co_return;
     }
     QPointer<OnboardingModel> self(this);
-    const bool stored = co_await keyIsStored();
+    const std::optional<bool> stored = co_await keyIsStored();
     if (self && generation == m_refreshes)
-        apply(stored);
+        apply(stored.value_or(isDone(Step::key)));
 }
 
 void OnboardingModel::apply(bool keyStored)
@@ -316,33 +314,21 @@ QCoro::Task<> OnboardingModel::checkAndSave(QString key)
     co_await refreshed();
 }
 
-// The keyring can take its time (an unlock prompt, a slow daemon): never on the main thread.
-QCoro::Task<bool> OnboardingModel::keyIsStored() const
+// Asked off the main thread: the keyring can take its time (a slow or locked daemon). A store
+// that did not answer says nothing about the key: none when it failed.
+QCoro::Task<std::optional<bool>> OnboardingModel::keyIsStored() const
 {
-    const KeychainStore keychain = m_keychain;
-    auto lookUp = [keychain] { return keychain.contains(KeychainStore::Account::openAIKey); };
-    QFuture<bool> looking = QtConcurrent::run(std::move(lookUp));
-    const bool stored = co_await looking;
-    co_return stored;
+    try {
+        const bool stored = co_await m_keychain.containsAsync(KeychainStore::Account::openAIKey);
+        co_return stored;
+    } catch (const KeychainStore::Failure&) {
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<> OnboardingModel::storeKey(QString key) const
 {
-    const KeychainStore keychain = m_keychain;
-    // What the save throws is carried back as it was: a future would keep only its text.
-    auto save = [keychain, key] {
-        try {
-            keychain.save(key, KeychainStore::Account::openAIKey);
-        } catch (...) {
-            return std::current_exception();
-        }
-        return std::exception_ptr();
-    };
-    // Held in locals: a temporary inside a co_await expression is not safe with this compiler.
-    QFuture<std::exception_ptr> saving = QtConcurrent::run(std::move(save));
-    const std::exception_ptr failure = co_await saving;
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await m_keychain.saveAsync(key, KeychainStore::Account::openAIKey);
 }
 
 void OnboardingModel::finish()

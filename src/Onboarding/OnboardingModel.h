@@ -102,7 +102,7 @@ private:
     void returnToWindow();
     QCoro::Task<> requestAndReturn(Permission permission);
     QCoro::Task<> checkAndSave(QString key);
-    QCoro::Task<bool> keyIsStored() const;
+    QCoro::Task<std::optional<bool>> keyIsStored() const;
     QCoro::Task<> storeKey(QString key) const;
 
     void setDone(std::set<Step::Value> value);

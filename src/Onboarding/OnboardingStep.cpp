@@ -1,47 +1,9 @@
 #include "Onboarding/OnboardingStep.h"
 
 #include "Account/AccountSession.h"
-#include "Support/RawValue.h"
-
-#include <QCoreApplication>
+#include "Support/Localized.h"
 
 namespace quendle {
-
-namespace {
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
-} // namespace
-
-const std::array<OnboardingStep, 5>& OnboardingStep::allCases()
-{
-    static const std::array<OnboardingStep, 5> cases { signIn, microphone, accessibility, key,
-        hotkey };
-    return cases;
-}
-
-std::optional<OnboardingStep> OnboardingStep::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<OnboardingStep>(raw);
-}
-
-QString OnboardingStep::rawValue() const
-{
-    switch (m_value) {
-    case signIn:
-        return QStringLiteral("signIn");
-    case microphone:
-        return QStringLiteral("microphone");
-    case accessibility:
-        return QStringLiteral("accessibility");
-    case key:
-        return QStringLiteral("key");
-    case hotkey:
-        return QStringLiteral("hotkey");
-    }
-    return {};
-}
 
 QString OnboardingStep::title() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Permissions/Permission.h"
+#include "Support/RawValue.h"
 
 #include <QString>
 #include <array>
@@ -14,15 +15,8 @@ class AccountSession;
 class OnboardingStep {
 public:
     enum Value { signIn, microphone, accessibility, key, hotkey };
-    constexpr OnboardingStep(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<OnboardingStep, 5>& allCases();
-    static std::optional<OnboardingStep> fromRaw(const QString& raw);
-    QString rawValue() const;
+    QUENDLE_RAW_VALUE_ENUM(OnboardingStep, { signIn, u"signIn" }, { microphone, u"microphone" },
+        { accessibility, u"accessibility" }, { key, u"key" }, { hotkey, u"hotkey" })
     QString id() const { return rawValue(); }
 
     QString title() const; // localized
@@ -35,9 +29,6 @@ public:
     std::optional<QString> waitingNote() const;
     // The row's label while it waits on the step.
     QString waitingLabel() const;
-
-private:
-    Value m_value;
 };
 
 } // namespace quendle

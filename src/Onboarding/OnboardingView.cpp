@@ -19,8 +19,8 @@
 #include "Onboarding/TryItField.h"
 #include "Platform/Appearance/ColorScheme.h"
 #include "Platform/Application/QtApplicationActivation.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,11 +30,6 @@
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 // The window manager draws the title bar above the content here, so the strip that keeps the
 // content clear of a transparent title bar is only a margin.

@@ -29,20 +29,26 @@ OnboardingWindowController::OnboardingWindowController(HotkeyManager* hotkeys,
 
 OnboardingWindowController::~OnboardingWindowController() = default;
 
-bool OnboardingWindowController::isNeeded()
+QCoro::Task<bool> OnboardingWindowController::isNeeded()
 {
     if (Preferences::forcesOnboarding())
-        return true;
+        co_return true;
     if (!PermissionsService::allGranted())
-        return true;
+        co_return true;
     if (ServiceMode::current() == ServiceMode::ownKey) {
-        if (!KeychainStore().contains(KeychainStore::Account::openAIKey))
-            return true;
+        // Off the main thread; a keyring that does not answer counts as holding no key.
+        bool stored = false;
+        try {
+            stored = co_await KeychainStore().containsAsync(KeychainStore::Account::openAIKey);
+        } catch (const KeychainStore::Failure&) {
+        }
+        if (!stored)
+            co_return true;
     } else if (!AccountSession::shared().isSignedIn()) {
-        return true;
+        co_return true;
     }
     const HotkeyStore store(UserDefaults::standard());
-    return !DictationStyle::current(store);
+    co_return !DictationStyle::current(store);
 }
 
 void OnboardingWindowController::show()

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace quendle {
 
@@ -24,8 +25,9 @@ public:
     OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
 
     // Forced by "forceOnboarding", or a permission is missing, or the current mode has no key or
-    // no account, or neither push-to-talk nor the toggle action has a hotkey. Only reads.
-    static bool isNeeded();
+    // no account, or neither push-to-talk nor the toggle action has a hotkey. Only reads; the
+    // keyring is asked off the main thread.
+    static QCoro::Task<bool> isNeeded();
 
     void show();
     void close();

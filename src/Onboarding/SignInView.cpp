@@ -15,8 +15,8 @@
 #include "Onboarding/ResendLink.h"
 #include "Platform/Appearance/ColorScheme.h"
 #include "Settings/Preferences.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,11 +26,6 @@
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 QVBoxLayout* column(QWidget* owner, int spacing)
 {

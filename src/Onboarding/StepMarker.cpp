@@ -3,8 +3,8 @@
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -49,8 +49,7 @@ void StepMarker::paintEvent(QPaintEvent*)
         m_isActive ? Palette::accent() : Palette::controlBorder());
     painter.setFont(DesignFont::system(12, QFont::DemiBold));
     painter.setPen(m_isActive ? Palette::accent() : Palette::tertiary());
-    painter.drawText(
-        circle, Qt::AlignCenter, QCoreApplication::translate("Quendle", "%1").arg(m_number));
+    painter.drawText(circle, Qt::AlignCenter, localized("%1").arg(m_number));
 }
 
 } // namespace quendle

@@ -9,8 +9,8 @@
 #include "Onboarding/StepMarker.h"
 #include "Platform/Appearance/ColorScheme.h"
 #include "Settings/Preferences.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,11 +22,6 @@
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 // Lines up with the title: the marker's width and the gap after it.
 constexpr int textIndent = 36;

@@ -1,17 +1,11 @@
 #include "Onboarding/StepRowState.h"
 
+#include "Support/Localized.h"
 #include "Support/Text.h"
-
-#include <QCoreApplication>
 
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 QString statusText(OnboardingStep step)
 {

@@ -3,8 +3,8 @@
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/FieldFrame.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,9 +21,8 @@ TryItField::TryItField(QWidget* parent)
     : QWidget(parent)
     , m_editor(new QPlainTextEdit)
 {
-    m_editor->setPlaceholderText(
-        QCoreApplication::translate("Quendle", "The text will appear here"));
-    m_editor->setAccessibleName(QCoreApplication::translate("Quendle", "Try it here"));
+    m_editor->setPlaceholderText(localized("The text will appear here"));
+    m_editor->setAccessibleName(localized("Try it here"));
     m_editor->setFont(DesignFont::system(13));
     m_editor->setTabChangesFocus(true);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -142,8 +142,9 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder)
     // Own-key mode asks the service nothing at launch.
     EXPECT_TRUE(fakeService.requests(QStringLiteral("/v1/account")).isEmpty());
     // A key, both permissions, but no dictation hotkey: onboarding is shown.
-    ASSERT_NE(delegate->onboarding().window(), nullptr);
-    EXPECT_TRUE(delegate->onboarding().window()->isVisible());
+    ASSERT_TRUE(test::spinUntil([&] {
+        return delegate->onboarding().window() && delegate->onboarding().window()->isVisible();
+    }));
 }
 
 TEST_F(AppDelegateTest, TheKeychainIsReadAtLaunchOnlyWhenAskedAndLogsMinusOneWithoutAKey)

@@ -71,11 +71,11 @@ TEST_F(DictationStyleTest, DefaultHotkeysAskTheConflictTestOnceForTheToggleOnly)
         QStringList caps;
     };
     const Case cases[] = {
-        { "hold never asks", DictationStyle::hold, true, rightAlt, 0, { "R⌥" } },
+        { "hold never asks", DictationStyle::hold, true, rightAlt, 0, { "Right Alt" } },
         { "toggle, free", DictationStyle::toggle, false, controlAltSpace, 1,
-            { "⌃", "⌥", "Space" } },
+            { "Ctrl", "Alt", "Space" } },
         { "toggle, taken: Super added, not asked again", DictationStyle::toggle, true,
-            controlAltSuperSpace, 1, { "⌃", "⌥", "⌘", "Space" } },
+            controlAltSuperSpace, 1, { "Ctrl", "Alt", "Super", "Space" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

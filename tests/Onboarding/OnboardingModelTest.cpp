@@ -283,7 +283,7 @@ TEST_F(OnboardingModelTest, TheCardsShowTheBindingOfTheChosenStyleAndTheDefaultO
     EXPECT_EQ(model->hotkey(DictationStyle::toggle), defaultOf(DictationStyle::toggle));
     takeControlAltSpace();
     EXPECT_EQ(model->hotkey(DictationStyle::toggle).displayCaps(),
-        (QStringList { "⌃", "⌥", "⌘", "Space" }));
+        (QStringList { "Ctrl", "Alt", "Super", "Space" }));
 }
 
 TEST_F(OnboardingModelTest, AKeyIsCheckedTrimmedAndSavedOnlyWhenOpenAIAcceptsIt)

@@ -68,7 +68,7 @@ TEST_F(OnboardingWindowControllerTest, IsNeededTakesItsRulesInOrder)
         makeManager();
         if (c.bound)
             manager->store().set(defaultOf(DictationStyle::hold), *c.bound);
-        EXPECT_EQ(OnboardingWindowController::isNeeded(), c.needed);
+        EXPECT_EQ(test::finish(OnboardingWindowController::isNeeded()), c.needed);
     }
     EXPECT_TRUE(permissions->openedPages.isEmpty());
 }
