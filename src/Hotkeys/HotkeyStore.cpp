@@ -1,6 +1,7 @@
 #include "HotkeyStore.h"
 
 #include "Platform/Defaults/UserDefaults.h"
+#include "Support/Log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +12,7 @@ HotkeyStore::HotkeyStore(UserDefaults& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
 {
-    m_bindings = load(m_defaults, m_storageKey);
+    load();
 }
 
 std::optional<Hotkey> HotkeyStore::hotkey(HotkeyAction action) const
@@ -25,9 +26,10 @@ std::optional<Hotkey> HotkeyStore::hotkey(HotkeyAction action) const
 void HotkeyStore::set(const std::optional<Hotkey>& hotkey, HotkeyAction action)
 {
     const HotkeyBindings before = m_bindings;
-    if (hotkey)
+    if (hotkey) {
         m_bindings.insert_or_assign(action, *hotkey);
-    else
+        m_unreadable.remove(action.rawValue());
+    } else
         m_bindings.erase(action);
     if (m_bindings != before)
         Q_EMIT bindingsChanged();
@@ -48,45 +50,45 @@ std::vector<HotkeyAction> HotkeyStore::actionsConflicting(
     return conflicting;
 }
 
-std::optional<HotkeyBindings> HotkeyStore::decode(const QByteArray& data)
+QByteArray HotkeyStore::encode(const HotkeyBindings& bindings, QJsonObject keptEntries)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    HotkeyBindings bindings;
-    for (auto entry = object.begin(); entry != object.end(); ++entry) {
-        if (!entry.value().isObject())
-            return std::nullopt;
-        const auto hotkey = Hotkey::fromJson(entry.value().toObject());
-        if (!hotkey)
-            return std::nullopt;
-        if (const auto action = HotkeyAction::fromRaw(entry.key()))
-            bindings.insert_or_assign(*action, *hotkey);
-    }
-    return bindings;
-}
-
-QByteArray HotkeyStore::encode(const HotkeyBindings& bindings)
-{
-    QJsonObject object;
     for (const auto& [action, hotkey] : bindings)
-        object.insert(action.rawValue(), hotkey.toJson());
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+        keptEntries.insert(action.rawValue(), hotkey.toJson());
+    return QJsonDocument(keptEntries).toJson(QJsonDocument::Compact);
 }
 
-HotkeyBindings HotkeyStore::load(const UserDefaults& defaults, const QString& key)
+void HotkeyStore::load()
 {
-    const auto data = defaults.data(key);
+    const auto data = m_defaults.data(m_storageKey);
     if (!data)
-        return {};
-    return decode(*data).value_or(HotkeyBindings {});
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        appLog().error(QStringLiteral("the stored hotkey bindings cannot be read; the next change "
+                                      "of a hotkey replaces them"));
+        return;
+    }
+    const QJsonObject object = document.object();
+    for (auto entry = object.begin(); entry != object.end(); ++entry) {
+        const auto action = HotkeyAction::fromRaw(entry.key());
+        const auto hotkey
+            = entry.value().isObject() ? Hotkey::fromJson(entry.value().toObject()) : std::nullopt;
+        if (action && hotkey) {
+            m_bindings.insert_or_assign(*action, *hotkey);
+            continue;
+        }
+        if (action)
+            appLog().error(QStringLiteral("the stored hotkey for %1 cannot be read; it stays "
+                                          "stored as it is")
+                               .arg(entry.key()));
+        m_unreadable.insert(entry.key(), entry.value());
+    }
 }
 
 void HotkeyStore::save()
 {
-    m_defaults.setData(m_storageKey, encode(m_bindings));
+    m_defaults.setData(m_storageKey, encode(m_bindings, m_unreadable));
 }
 
 } // namespace quendle

@@ -2,6 +2,7 @@
 
 #include "Hotkeys/HotkeyBindings.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -13,7 +14,9 @@ class UserDefaults;
 
 // The bindings from action to hotkey, kept in the user defaults under "hotkeyBindings" as data
 // holding one JSON object. Read once, when the store is created; every change writes the whole
-// map. Main thread only.
+// map. An entry it cannot take over (a malformed hotkey, logged with its action, or a key that
+// names no action) is written back as it was stored until a hotkey is set for its action, so
+// that no save loses it. Main thread only.
 class HotkeyStore : public QObject {
     Q_OBJECT
 
@@ -29,19 +32,19 @@ public:
     std::vector<HotkeyAction> actionsConflicting(
         const Hotkey& candidate, HotkeyAction excluding) const;
 
-    // The stored form: nothing when the bytes are not an object of hotkeys (one bad entry
-    // loses them all); keys that name no action are skipped.
-    static std::optional<HotkeyBindings> decode(const QByteArray& data);
-    static QByteArray encode(const HotkeyBindings& bindings);
+    // The stored form, with the entries it keeps as they were stored.
+    static QByteArray encode(const HotkeyBindings& bindings, QJsonObject keptEntries = {});
 
 Q_SIGNALS:
     void bindingsChanged();
 
 private:
-    static HotkeyBindings load(const UserDefaults& defaults, const QString& key);
+    void load();
     void save();
 
     HotkeyBindings m_bindings;
+    // The stored entries that could not be read, by their key.
+    QJsonObject m_unreadable;
     UserDefaults& m_defaults;
     const QString m_storageKey = QStringLiteral("hotkeyBindings");
 };

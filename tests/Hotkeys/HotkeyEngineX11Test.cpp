@@ -224,19 +224,17 @@ TEST_F(HotkeyEngineX11Test, AKeyAnotherProgramHoldsIsReportedAndTheOthersStillWo
     keyboard.ungrabKey(xF6);
 }
 
-TEST_F(HotkeyEngineX11Test, TheTapSurvivesItsConnectionBeingKilled)
+TEST_F(HotkeyEngineX11Test, ATapThatLostItsConnectionSaysSoAndWatchesAgainAtOnce)
 {
     test::ScopedLogCapture logs;
     bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) } });
     keyboard.killClient(tap->clientResourceBase());
-    ASSERT_TRUE(waitUntil([this] { return !tap->isEnabled(); }));
-    EXPECT_TRUE(engine->ensureAlive());
-    EXPECT_TRUE(
-        logs->contains(QStringLiteral("hotkey tap had stopped without notifying us; re-enabling"),
-            LogLevel::Error));
-    EXPECT_TRUE(tap->isEnabled());
-    EXPECT_FALSE(engine->ensureAlive());
-    ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
+    const QString reported
+        = QStringLiteral("hotkey tap was disabled by the system (connection lost); re-enabling");
+    ASSERT_TRUE(waitUntil([&] { return logs->contains(reported, LogLevel::Error); }))
+        << logs->messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return tap->isEnabled() && tap->grabbedKeys().count(xF5); }));
+    EXPECT_FALSE(engine->ensureAlive()) << "nothing was left for the health check to repair";
     keyboard.tap(xF5);
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { engagedToggle, disengagedToggle }));

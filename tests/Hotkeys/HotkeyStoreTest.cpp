@@ -1,6 +1,7 @@
 #include "Hotkeys/HotkeyStore.h"
 
 #include "Platform/Defaults/UserDefaults.h"
+#include "fakes/CapturingLogSink.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,21 +60,91 @@ TEST_F(HotkeyStoreTest, LoadsTheStoredExample)
 
 TEST_F(HotkeyStoreTest, UnreadableValuesLoadAsNoBindings)
 {
-    const char* unreadable[] = {
-        "not json",
-        "[1, 2]",
-        R"({"dictateToggle": 5})",
-        // one hotkey without a trigger loses the other, valid, entry too
-        R"({"dictateToggle": {"keyCode": 49, "modifiers": [], "interceptsEvent": true,
-            "distinguishesSides": false}, "cancel": {"keyCode": 53, "modifiers": [], "trigger":
-            "press", "interceptsEvent": true, "distinguishesSides": false}})",
-    };
+    const char* unreadable[] = { "not json", "[1, 2]" };
     for (const char* value : unreadable) {
+        test::ScopedLogCapture logs;
         defaults.setData(key, value);
         EXPECT_TRUE(HotkeyStore(defaults).bindings().empty()) << value;
+        EXPECT_TRUE(logs->contains(QStringLiteral("the stored hotkey bindings cannot be read; the "
+                                                  "next change of a hotkey replaces them"),
+            LogLevel::Error))
+            << value;
     }
     defaults.setString(key, QString::fromUtf8(twoBindings));
     EXPECT_TRUE(HotkeyStore(defaults).bindings().empty()) << "a string is not data";
+}
+
+// The good entry of each value, the toggle's.
+const Hotkey storedToggle(49, { { Kind::option, Side::left } }, Trigger::press, true, false);
+const char* toggleEntry = R"("dictateToggle": {"keyCode": 49, "modifiers": [{"kind": "option",
+    "side": "left"}], "trigger": "press", "interceptsEvent": true, "distinguishesSides": false})";
+
+struct MalformedEntry {
+    const char* what;
+    const char* cancelEntry;
+};
+
+const MalformedEntry malformedEntries[] = {
+    { "without a trigger",
+        R"({"keyCode": 53, "modifiers": [], "interceptsEvent": true, "distinguishesSides": false})" },
+    { "not an object", "5" },
+    { "with a trigger of no kind",
+        R"({"keyCode": 53, "modifiers": [], "trigger": "squeeze", "interceptsEvent": true,
+        "distinguishesSides": false})" },
+    { "with a side of no kind",
+        R"({"keyCode": 53, "modifiers": [{"kind": "shift", "side": "middle"}], "trigger":
+        "press", "interceptsEvent": true, "distinguishesSides": false})" },
+};
+
+QByteArray valueWith(const MalformedEntry& entry)
+{
+    return QByteArray("{") + toggleEntry + R"(, "cancel": )" + entry.cancelEntry + "}";
+}
+
+TEST_F(HotkeyStoreTest, AMalformedEntryIsLoggedByItsActionAndTheOthersLoad)
+{
+    for (const MalformedEntry& entry : malformedEntries) {
+        test::ScopedLogCapture logs;
+        defaults.setData(key, valueWith(entry));
+        const HotkeyStore store(defaults);
+        EXPECT_EQ(
+            store.bindings(), (HotkeyBindings { { HotkeyAction::dictateToggle, storedToggle } }))
+            << entry.what;
+        EXPECT_TRUE(logs->contains(QStringLiteral("the stored hotkey for cancel cannot be read; "
+                                                  "it stays stored as it is"),
+            LogLevel::Error))
+            << entry.what << "\n"
+            << logs->messages().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(HotkeyStoreTest, NoSaveDropsAnEntryThatCouldNotBeRead)
+{
+    const char* unknownAction = R"("dictateLoudly": {"keyCode": 1, "modifiers": [], "trigger":
+        "press", "interceptsEvent": true, "distinguishesSides": false})";
+    const Hotkey hold(
+        std::nullopt, { { Kind::control, Side::right } }, Trigger::holdModifier, true);
+    for (const MalformedEntry& entry : malformedEntries) {
+        QByteArray value = valueWith(entry);
+        value.chop(1);
+        defaults.setData(key, value + ", " + unknownAction + "}");
+        const QJsonObject before = stored();
+        HotkeyStore store(defaults);
+
+        store.set(hold, HotkeyAction::dictateRaw);
+        store.set(std::nullopt, HotkeyAction::dictateToggle);
+        QJsonObject expected = before;
+        expected.remove(QStringLiteral("dictateToggle"));
+        expected.insert(QStringLiteral("dictateRaw"), hold.toJson());
+        EXPECT_EQ(stored(), expected) << entry.what;
+
+        // A hotkey the user sets for the action takes the unreadable entry's place.
+        const Hotkey escape(53, {}, Trigger::press, true);
+        store.set(escape, HotkeyAction::cancel);
+        expected.insert(QStringLiteral("cancel"), escape.toJson());
+        EXPECT_EQ(stored(), expected) << entry.what;
+        EXPECT_EQ(HotkeyStore(defaults).bindings(), store.bindings()) << entry.what;
+    }
 }
 
 TEST_F(HotkeyStoreTest, UnknownActionIsSkippedAndTheRestLoads)
@@ -89,7 +160,7 @@ TEST_F(HotkeyStoreTest, UnknownActionIsSkippedAndTheRestLoads)
 
 TEST_F(HotkeyStoreTest, SetWritesTheWholeMapAfterAnUnreadableValue)
 {
-    defaults.setData(key, R"({"cancel": {"modifiers": []}})");
+    defaults.setData(key, R"({"cancel": {"modifiers": []})");
     HotkeyStore store(defaults);
     QSignalSpy changed(&store, &HotkeyStore::bindingsChanged);
     const Hotkey hold(

@@ -18,7 +18,8 @@ namespace quendle {
 class KeyboardTap {
 public:
     using Callback = std::function<TapVerdict(const KeyboardEvent&)>;
-    // The desktop switched the tap off; the argument names why ("timeout", "user input").
+    // The desktop switched the tap off, or its connection to the desktop was lost; the argument
+    // names why ("timeout", "user input", "connection lost").
     using DisabledCallback = std::function<void(const QString& reason)>;
 
     virtual ~KeyboardTap();

@@ -146,6 +146,7 @@ void X11KeyboardTap::detach()
     delete m_context;
     m_context = nullptr;
     m_callback = {};
+    m_disabled = {};
 }
 
 // On the tap thread.
@@ -274,20 +275,27 @@ bool X11KeyboardTap::skipSynthetic(std::uint8_t keyCode, bool press)
 
 void X11KeyboardTap::drain()
 {
-    const std::lock_guard lock(m_xMutex);
-    if (!m_display)
-        return;
-    while (connectionAlive() && XPending(m_display) > 0) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-        process(event);
-    }
-    if (!connectionAlive()) {
+    DisabledCallback disabled;
+    {
+        const std::lock_guard lock(m_xMutex);
+        if (!m_display)
+            return;
+        while (connectionAlive() && XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            process(event);
+        }
+        if (connectionAlive())
+            return;
         // A closed socket is always readable; stop watching it until a repair reconnects.
-        m_enabled = false;
         if (m_notifier)
             m_notifier->setEnabled(false);
+        if (m_enabled.exchange(false))
+            disabled = m_disabled;
     }
+    // Said once per lost connection, outside the lock, since the answer is a reconnection.
+    if (disabled)
+        disabled(QStringLiteral("connection lost"));
 }
 
 void X11KeyboardTap::process(XEvent& event)
