@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -13,15 +15,7 @@ class KeychainStore;
 class ServiceMode {
 public:
     enum Value { service, ownKey };
-    constexpr ServiceMode(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<ServiceMode, 2>& allCases();
-    static std::optional<ServiceMode> fromRaw(const QString& raw);
-    QString rawValue() const; // "service", "ownKey"
+    QUENDLE_RAW_VALUE_ENUM(ServiceMode, { service, "service" }, { ownKey, "ownKey" })
 
     static const QString storageKey;
 
@@ -30,9 +24,6 @@ public:
     static void store(ServiceMode mode);
     // Users who set up an OpenAI key before service mode existed stay in own-key mode.
     static void adoptExistingKeyHolders(const KeychainStore& keychain);
-
-private:
-    Value m_value;
 };
 
 } // namespace quendle

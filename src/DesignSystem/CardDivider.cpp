@@ -7,7 +7,13 @@
 namespace quendle {
 
 CardDivider::CardDivider(QWidget* parent)
+    : CardDivider(14, parent)
+{
+}
+
+CardDivider::CardDivider(int indent, QWidget* parent)
     : QWidget(parent)
+    , m_indent(indent)
 {
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -16,8 +22,8 @@ CardDivider::CardDivider(QWidget* parent)
 void CardDivider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const auto indent = layoutDirection() == Qt::LeftToRight ? 14 : 0;
-    painter.fillRect(QRect(indent, 0, width() - 14, 1), Palette::hairline());
+    const auto indent = layoutDirection() == Qt::LeftToRight ? m_indent : 0;
+    painter.fillRect(QRect(indent, 0, width() - m_indent, 1), Palette::hairline());
 }
 
 } // namespace quendle

@@ -2,10 +2,16 @@
 
 #include "Platform/Secrets/LibsecretStore.h"
 #include "Platform/Secrets/SecretStoreBackend.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QStringDecoder>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <mutex>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 namespace quendle {
 
@@ -35,18 +41,103 @@ std::optional<QString> decodedUtf8(const QByteArray& bytes)
     return text;
 }
 
-} // namespace
-
-QString KeychainStore::Account::rawValue() const
+bool containsItem(const SecretItemId& item, const CancelToken& abandoned)
 {
-    switch (m_value) {
-    case openAIKey:
-        return QStringLiteral("openai-api-key");
-    case deviceToken:
-        return QStringLiteral("device-token");
-    }
-    return {};
+    return backend()->find(item, abandoned).isSuccess();
 }
+
+void saveItem(const SecretItemId& item, const QString& value, const CancelToken& abandoned)
+{
+    const auto bytes = value.toUtf8();
+    const auto store = backend();
+    const auto updated = store->update(item, bytes, abandoned);
+    if (updated.isSuccess() || abandoned.isCancelled())
+        return;
+    if (updated.code != SecretStatus::itemNotFound)
+        throw KeychainStore::Failure::unhandled(updated.code, updated.message);
+    const auto added = store->add(item, bytes, abandoned);
+    if (!added.isSuccess())
+        throw KeychainStore::Failure::unhandled(added.code, added.message);
+}
+
+std::optional<QString> readItem(const SecretItemId& item, const CancelToken& abandoned)
+{
+    const auto data = backend()->copyData(item, abandoned);
+    if (data.status.code == SecretStatus::itemNotFound)
+        return std::nullopt;
+    if (!data.status.isSuccess())
+        throw KeychainStore::Failure::unhandled(data.status.code, data.status.message);
+    if (!data.bytes)
+        throw KeychainStore::Failure::dataCorrupted();
+    auto text = decodedUtf8(*data.bytes);
+    if (!text)
+        throw KeychainStore::Failure::dataCorrupted();
+    return text;
+}
+
+void removeItem(const SecretItemId& item, const CancelToken& abandoned)
+{
+    const auto status = backend()->remove(item, abandoned);
+    if (!status.isSuccess() && status.code != SecretStatus::itemNotFound)
+        throw KeychainStore::Failure::unhandled(status.code, status.message);
+}
+
+// Threads of their own, so a store that hangs never holds up the rest of the program's
+// background work. Never destroyed: a call still waiting on the bus must not hold up the exit.
+QThreadPool& storeThreads()
+{
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(4);
+        return threads;
+    }();
+    return *pool;
+}
+
+// What a call that returns nothing gives back.
+struct Done { };
+
+template <typename Result> struct Answer {
+    std::optional<Result> value;
+    std::exception_ptr error;
+};
+
+// Cancels when the waiting coroutine ends, however it ends: nobody waits any longer.
+struct Abandonment {
+    CancelSource source;
+    ~Abandonment() { source.cancel(); }
+};
+
+// Runs `call` on a store thread and waits for it, without blocking, for at most the bound.
+template <typename Result, typename Call> QCoro::Task<Result> bounded(Call call)
+{
+    Abandonment abandonment;
+    QFutureWatcher<Answer<Result>> watcher;
+    watcher.setFuture(QtConcurrent::run(
+        &storeThreads(), [call = std::move(call), abandoned = abandonment.source.token()] {
+            Answer<Result> answer;
+            if (abandoned.isCancelled())
+                return answer;
+            try {
+                answer.value = call(abandoned);
+            } catch (...) {
+                answer.error = std::current_exception();
+            }
+            return answer;
+        }));
+    if (!watcher.future().isFinished())
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished, KeychainStore::answerBound);
+    if (!watcher.future().isFinished()) {
+        const auto timedOut = SecretStatus::timedOut();
+        throw KeychainStore::Failure::unhandled(timedOut.code, timedOut.message);
+    }
+    auto answer = watcher.future().result();
+    if (answer.error)
+        std::rethrow_exception(answer.error);
+    co_return std::move(*answer.value);
+}
+
+} // namespace
 
 KeychainStore::Failure KeychainStore::Failure::unhandled(
     qint32 status, std::optional<QString> systemMessage)
@@ -66,11 +157,10 @@ KeychainStore::Failure KeychainStore::Failure::dataCorrupted()
 QString KeychainStore::Failure::localizedDescription() const
 {
     if (m_kind == Kind::dataCorrupted)
-        return QCoreApplication::translate(
-            "Quendle", "The stored key is unreadable. Enter it again.");
+        return localized("The stored key is unreadable. Enter it again.");
     const auto message
         = m_systemMessage && !m_systemMessage->isEmpty() ? *m_systemMessage : QStringLiteral("?");
-    return QCoreApplication::translate("Quendle", "Could not access the Keychain.")
+    return localized("Could not access the Keychain.")
         + QStringLiteral(" (%1: %2)").arg(m_status).arg(message);
 }
 
@@ -86,44 +176,55 @@ KeychainStore::KeychainStore(QString service)
 
 bool KeychainStore::contains(Account account) const
 {
-    return backend()->find({ m_service, account.rawValue() }).isSuccess();
+    return containsItem({ m_service, account.rawValue() }, CancelToken());
 }
 
 void KeychainStore::save(const QString& value, Account account) const
 {
-    const SecretItemId item { m_service, account.rawValue() };
-    const auto bytes = value.toUtf8();
-    const auto store = backend();
-    const auto updated = store->update(item, bytes);
-    if (updated.isSuccess())
-        return;
-    if (updated.code != SecretStatus::itemNotFound)
-        throw Failure::unhandled(updated.code, updated.message);
-    const auto added = store->add(item, bytes);
-    if (!added.isSuccess())
-        throw Failure::unhandled(added.code, added.message);
+    saveItem({ m_service, account.rawValue() }, value, CancelToken());
 }
 
 std::optional<QString> KeychainStore::read(Account account) const
 {
-    const auto data = backend()->copyData({ m_service, account.rawValue() });
-    if (data.status.code == SecretStatus::itemNotFound)
-        return std::nullopt;
-    if (!data.status.isSuccess())
-        throw Failure::unhandled(data.status.code, data.status.message);
-    if (!data.bytes)
-        throw Failure::dataCorrupted();
-    auto text = decodedUtf8(*data.bytes);
-    if (!text)
-        throw Failure::dataCorrupted();
-    return text;
+    return readItem({ m_service, account.rawValue() }, CancelToken());
 }
 
 void KeychainStore::remove(Account account) const
 {
-    const auto status = backend()->remove({ m_service, account.rawValue() });
-    if (!status.isSuccess() && status.code != SecretStatus::itemNotFound)
-        throw Failure::unhandled(status.code, status.message);
+    removeItem({ m_service, account.rawValue() }, CancelToken());
+}
+
+// The item is built before the first suspension: the store may be a temporary of the caller.
+QCoro::Task<bool> KeychainStore::containsAsync(Account account) const
+{
+    co_return co_await bounded<bool>(
+        [item = SecretItemId { m_service, account.rawValue() }](
+            const CancelToken& abandoned) { return containsItem(item, abandoned); });
+}
+
+QCoro::Task<std::optional<QString>> KeychainStore::readAsync(Account account) const
+{
+    co_return co_await bounded<std::optional<QString>>(
+        [item = SecretItemId { m_service, account.rawValue() }](
+            const CancelToken& abandoned) { return readItem(item, abandoned); });
+}
+
+QCoro::Task<void> KeychainStore::saveAsync(QString value, Account account) const
+{
+    co_await bounded<Done>([item = SecretItemId { m_service, account.rawValue() }, value](
+                               const CancelToken& abandoned) {
+        saveItem(item, value, abandoned);
+        return Done();
+    });
+}
+
+QCoro::Task<void> KeychainStore::removeAsync(Account account) const
+{
+    co_await bounded<Done>(
+        [item = SecretItemId { m_service, account.rawValue() }](const CancelToken& abandoned) {
+            removeItem(item, abandoned);
+            return Done();
+        });
 }
 
 void KeychainStore::setBackend(std::shared_ptr<SecretStoreBackend> backend)

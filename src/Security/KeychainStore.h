@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Support/Error.h"
+#include "Support/RawValue.h"
 
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace quendle {
 
@@ -17,15 +20,8 @@ public:
     class Account {
     public:
         enum Value { openAIKey, deviceToken };
-        constexpr Account(Value value)
-            : m_value(value)
-        {
-        }
-        constexpr operator Value() const { return m_value; }
-        QString rawValue() const; // "openai-api-key", "device-token"
-
-    private:
-        Value m_value;
+        QUENDLE_RAW_VALUE_ENUM(
+            Account, { openAIKey, "openai-api-key" }, { deviceToken, "device-token" })
     };
 
     class Failure : public Error {
@@ -53,6 +49,18 @@ public:
     void save(const QString& value, Account account) const; // throws Failure
     std::optional<QString> read(Account account) const; // throws Failure
     void remove(Account account) const; // throws Failure; the platform's delete
+
+    // The same calls, made on a worker thread so the caller's thread never waits on the store;
+    // each resumes on the caller's thread, which needs an event loop. A store that has not
+    // answered within `answerBound` makes the call throw `Failure::unhandled` with the store's
+    // own words for a timeout, never an absent item: a store that is hung or busy is not one
+    // without the secret. What the late call had not done by then it never does, so nothing
+    // stored is changed after the caller was told it failed. containsAsync throws only then.
+    static constexpr std::chrono::milliseconds answerBound { 4000 };
+    QCoro::Task<bool> containsAsync(Account account) const;
+    QCoro::Task<std::optional<QString>> readAsync(Account account) const;
+    QCoro::Task<void> saveAsync(QString value, Account account) const;
+    QCoro::Task<void> removeAsync(Account account) const;
 
     // The Secret Service through libsecret by default; tests install a fake. Null restores it.
     static void setBackend(std::shared_ptr<SecretStoreBackend> backend);

@@ -69,6 +69,11 @@ QUrl Preferences::builtInServerURL()
     return QUrl(QStringLiteral("https://api.quendle.app"));
 }
 
+QUrl Preferences::makerHost()
+{
+    return QUrl(QStringLiteral("https://quendle.app"));
+}
+
 QUrl Preferences::serverURL()
 {
     const auto stored = defaults().string(serverURLKey);

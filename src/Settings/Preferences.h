@@ -24,6 +24,8 @@ public:
     // The built-in base URL of the Quendle service, used when "serverURL" holds no valid URL.
     static QUrl builtInServerURL();
     static QUrl serverURL();
+    // The maker's web host: the privacy and terms pages and the update feed live under it.
+    static QUrl makerHost();
 
     static bool playsSounds();
     static void setPlaysSounds(bool value);

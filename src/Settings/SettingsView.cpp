@@ -5,9 +5,8 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Settings/SettingsSelection.h"
 #include "Settings/TabPill.h"
-#include "Support/RawValue.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -55,52 +54,21 @@ private:
 
 } // namespace
 
-const std::array<SettingsView::Tab, 6>& SettingsView::Tab::allCases()
-{
-    static const std::array<Tab, 6> cases { general, keys, model, dictionary, permissions,
-        account };
-    return cases;
-}
-
-std::optional<SettingsView::Tab> SettingsView::Tab::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<Tab>(raw);
-}
-
-QString SettingsView::Tab::rawValue() const
-{
-    switch (m_value) {
-    case general:
-        return QStringLiteral("general");
-    case keys:
-        return QStringLiteral("keys");
-    case model:
-        return QStringLiteral("model");
-    case dictionary:
-        return QStringLiteral("dictionary");
-    case permissions:
-        return QStringLiteral("permissions");
-    case account:
-        return QStringLiteral("account");
-    }
-    return {};
-}
-
 QString SettingsView::Tab::title() const
 {
     switch (m_value) {
     case general:
-        return QCoreApplication::translate("Quendle", "General");
+        return localized("General");
     case keys:
-        return QCoreApplication::translate("Quendle", "Hotkeys");
+        return localized("Hotkeys");
     case model:
-        return QCoreApplication::translate("Quendle", "Model");
+        return localized("Model");
     case dictionary:
-        return QCoreApplication::translate("Quendle", "Vocabulary");
+        return localized("Vocabulary");
     case permissions:
-        return QCoreApplication::translate("Quendle", "Permissions");
+        return localized("Permissions");
     case account:
-        return QCoreApplication::translate("Quendle", "Account");
+        return localized("Account");
     }
     return {};
 }

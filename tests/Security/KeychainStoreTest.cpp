@@ -1,7 +1,10 @@
 #include "Security/KeychainStore.h"
 
 #include "fakes/FakeSecretStore.h"
+#include "support/FinishTask.h"
 
+#include <QThread>
+#include <functional>
 #include <gmock/gmock.h>
 
 using namespace quendle;
@@ -22,6 +25,34 @@ template <typename Operation> Failure failureOf(Operation operation)
     ADD_FAILURE() << "no failure thrown";
     return Failure::unhandled(0, std::nullopt);
 }
+
+// Deadlines far past the store's bound, for a loaded machine.
+constexpr auto answerDeadline = KeychainStore::answerBound + std::chrono::seconds(30);
+
+// One asynchronous call, reduced to whether it ended and what it threw.
+struct AsyncCall {
+    const char* name;
+    std::function<QCoro::Task<>(const KeychainStore&)> start;
+};
+
+const AsyncCall asyncCalls[] = {
+    { "contains",
+        [](const KeychainStore& keychain) -> QCoro::Task<> {
+            (void)co_await keychain.containsAsync(Account::openAIKey);
+        } },
+    { "read",
+        [](const KeychainStore& keychain) -> QCoro::Task<> {
+            (void)co_await keychain.readAsync(Account::openAIKey);
+        } },
+    { "save",
+        [](const KeychainStore& keychain) -> QCoro::Task<> {
+            co_await keychain.saveAsync(QStringLiteral("sk-late"), Account::openAIKey);
+        } },
+    { "remove",
+        [](const KeychainStore& keychain) -> QCoro::Task<> {
+            co_await keychain.removeAsync(Account::openAIKey);
+        } },
+};
 
 } // namespace
 
@@ -126,4 +157,76 @@ TEST(KeychainStore, ALockedOrFailingStoreAnswersContainsFalseAndThrowsOtherwise)
         store->succeed();
     }
     EXPECT_EQ(keychain.read(Account::openAIKey), QStringLiteral("sk-kept"));
+}
+
+TEST(KeychainStoreAsync, CallsRunOnAStoreThreadAndResumeOnTheCallersThread)
+{
+    test::ScopedFakeSecretStore store;
+    const auto caller = QThread::currentThreadId();
+    std::vector<Qt::HANDLE> resumedOn;
+    const auto run = [&](const KeychainStore keychain) -> QCoro::Task<std::optional<QString>> {
+        co_await keychain.saveAsync(QStringLiteral("sk-async"), Account::openAIKey);
+        resumedOn.push_back(QThread::currentThreadId());
+        const bool contained = co_await keychain.containsAsync(Account::openAIKey);
+        resumedOn.push_back(QThread::currentThreadId());
+        const auto read = co_await keychain.readAsync(Account::openAIKey);
+        resumedOn.push_back(QThread::currentThreadId());
+        co_await keychain.removeAsync(Account::openAIKey);
+        resumedOn.push_back(QThread::currentThreadId());
+        EXPECT_TRUE(contained);
+        co_return read;
+    };
+    EXPECT_EQ(test::finish(run(KeychainStore()), answerDeadline), QStringLiteral("sk-async"));
+    EXPECT_EQ(resumedOn, std::vector<Qt::HANDLE>(4, caller));
+    EXPECT_FALSE(store->callingThreads().isEmpty());
+    EXPECT_FALSE(store->callingThreads().contains(caller));
+    EXPECT_EQ(store->itemCount(), 0);
+    EXPECT_FALSE(test::finish(KeychainStore().containsAsync(Account::openAIKey), answerDeadline));
+    EXPECT_EQ(
+        test::finish(KeychainStore().readAsync(Account::openAIKey), answerDeadline), std::nullopt);
+}
+
+TEST(KeychainStoreAsync, FailuresAreThoseOfTheSynchronousCalls)
+{
+    test::ScopedFakeSecretStore store;
+    store->storeRaw(service, QStringLiteral("openai-api-key"), "sk-kept");
+    store->setLocked(true);
+    const KeychainStore keychain;
+    EXPECT_FALSE(test::finish(keychain.containsAsync(Account::openAIKey), answerDeadline));
+    for (const auto& call : asyncCalls) {
+        if (call.name == std::string_view("contains"))
+            continue;
+        const auto failure = failureOf([&] { test::finish(call.start(keychain), answerDeadline); });
+        EXPECT_EQ(failure.status(), -25308) << call.name;
+    }
+    store->succeed();
+    store->storeRaw(service, QStringLiteral("openai-api-key"), "sk-\xff");
+    EXPECT_EQ(failureOf([&] { test::finish(keychain.readAsync(Account::openAIKey)); }).kind(),
+        Failure::Kind::dataCorrupted);
+}
+
+// A store that never answers makes every call fail after the bound, as a failure to reach the
+// store and never as a missing item; the calls still waiting change nothing once let go.
+TEST(KeychainStoreAsync, AStoreThatDoesNotAnswerFailsEachCallAfterTheBound)
+{
+    test::ScopedFakeSecretStore store;
+    store->storeRaw(service, QStringLiteral("openai-api-key"), "sk-kept");
+    store->hang();
+    for (const auto& call : asyncCalls) {
+        const auto failure
+            = failureOf([&] { test::finish(call.start(KeychainStore()), answerDeadline); });
+        EXPECT_EQ(failure.kind(), Failure::Kind::unhandled) << call.name;
+        EXPECT_EQ(failure.status(), -25291) << call.name;
+        EXPECT_TRUE(failure.localizedDescription().endsWith(
+            QStringLiteral(" (-25291: Timeout was reached)")))
+            << failure.localizedDescription().toStdString();
+    }
+    EXPECT_EQ(store->hangingCalls(), 4);
+    // Abandoned calls end at once: a hung store holds no thread for long.
+    EXPECT_TRUE(test::spinUntil([&] { return store->waitingCalls() == 0; }, answerDeadline));
+    store->letGo();
+    EXPECT_EQ(store->bytes(service, QStringLiteral("openai-api-key")), QByteArray("sk-kept"));
+    EXPECT_EQ(store->addCount() + store->updateCount(), 0);
+    EXPECT_EQ(test::finish(KeychainStore().readAsync(Account::openAIKey), answerDeadline),
+        QStringLiteral("sk-kept"));
 }

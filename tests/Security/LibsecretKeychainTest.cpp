@@ -1,6 +1,8 @@
 // The program's secret store on the real Secret Service that the test session runs
 // (gnome-keyring, unlocked), and in processes of their own where no Secret Service answers.
 #include "Security/KeychainStore.h"
+#include "support/FinishTask.h"
+#include "support/StoppableKeyring.h"
 #include "support/TestSupport.h"
 
 #include <QDBusArgument>
@@ -10,9 +12,11 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <gmock/gmock.h>
 
@@ -24,6 +28,9 @@ using ::testing::StartsWith;
 namespace {
 
 constexpr int processTimeoutMs = 20000;
+// Far past the store's bound, yet short of the bus's own 25 s: a call that only the bus ended
+// would miss it.
+constexpr auto answerDeadline = std::chrono::seconds(20);
 
 struct ProcessResult {
     int exitCode = -1;
@@ -166,6 +173,19 @@ TEST_F(LibsecretKeychainTest, SavesReadsUpdatesAndDeletes)
 }
 
 // The login collection is the session's default: locked with the session, never synchronised.
+TEST_F(LibsecretKeychainTest, AsynchronousCallsSaveReadAndDelete)
+{
+    const KeychainStore store(service1);
+    test::finish(store.saveAsync(QStringLiteral("sk-async"), Account::openAIKey), answerDeadline);
+    EXPECT_TRUE(test::finish(store.containsAsync(Account::openAIKey), answerDeadline));
+    EXPECT_EQ(test::finish(store.readAsync(Account::openAIKey), answerDeadline),
+        QStringLiteral("sk-async"));
+    EXPECT_EQ(storedItems(service1, QStringLiteral("openai-api-key")).size(), 1);
+    test::finish(store.removeAsync(Account::openAIKey), answerDeadline);
+    EXPECT_FALSE(test::finish(store.containsAsync(Account::openAIKey), answerDeadline));
+    EXPECT_EQ(test::finish(store.readAsync(Account::openAIKey), answerDeadline), std::nullopt);
+}
+
 TEST_F(LibsecretKeychainTest, ANewItemIsKeptInTheLoginCollection)
 {
     KeychainStore(service1).save(QStringLiteral("sk-login"), Account::openAIKey);
@@ -281,4 +301,82 @@ TEST(KeychainWithLockedCollection, ContainsIsFalseAndEveryOtherOperationFails)
         "failure: Could not access the Keychain. (-25308: The default collection is locked)");
     EXPECT_EQ(QString::fromUtf8(result.output).split(QLatin1Char('\n')),
         (QStringList { "true", "false", locked, locked, locked, "" }));
+}
+
+namespace {
+
+// The longest stretch in which a main-thread timer did not fire, while it ran.
+class MainThreadPulse {
+public:
+    MainThreadPulse()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longestGap = std::max(m_longestGap, m_sinceLast.restart());
+            ++m_ticks;
+        });
+        m_sinceLast.start();
+        m_timer.start(20);
+    }
+    qint64 longestGapMs() const { return std::max(m_longestGap, m_sinceLast.elapsed()); }
+    int ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longestGap = 0;
+    int m_ticks = 0;
+};
+
+QCoro::Task<> afterStoreAnswered(QCoro::Task<> call, std::optional<Failure>& failure)
+{
+    try {
+        co_await std::move(call);
+    } catch (const Failure& thrown) {
+        failure = thrown;
+    }
+}
+
+} // namespace
+
+// A keyring that is stopped (hung, busy, waiting on a prompt) fails every call after the bound,
+// with the main thread free all along; what the late calls would have changed stays as it was.
+TEST(KeychainWithStoppedKeyring, EveryCallFailsWithinTheBoundAndChangesNothing)
+{
+    test::StoppableKeyring keyring;
+    ASSERT_TRUE(keyring.isReady());
+    const KeychainStore store(QStringLiteral("com.tolmarin.brenvik"));
+    store.save(QStringLiteral("sk-kept"), Account::openAIKey);
+
+    keyring.stop();
+    MainThreadPulse pulse;
+    std::array<std::optional<Failure>, 4> failures;
+    std::vector<test::Watched<void>> calls;
+    calls.emplace_back(afterStoreAnswered(
+        [&]() -> QCoro::Task<> { (void)co_await store.containsAsync(Account::openAIKey); }(),
+        failures[0]));
+    calls.emplace_back(afterStoreAnswered(
+        [&]() -> QCoro::Task<> { (void)co_await store.readAsync(Account::openAIKey); }(),
+        failures[1]));
+    calls.emplace_back(afterStoreAnswered(
+        store.saveAsync(QStringLiteral("sk-late"), Account::openAIKey), failures[2]));
+    calls.emplace_back(afterStoreAnswered(store.removeAsync(Account::openAIKey), failures[3]));
+    for (auto& call : calls)
+        EXPECT_TRUE(call.waitUntilDone(answerDeadline));
+    EXPECT_LT(pulse.longestGapMs(), KeychainStore::answerBound.count());
+    EXPECT_GT(pulse.ticks(), 0);
+    for (const auto& failure : failures) {
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), Failure::Kind::unhandled);
+        EXPECT_EQ(failure->status(), -25291);
+        EXPECT_TRUE(failure->localizedDescription().endsWith(
+            QStringLiteral(" (-25291: Timeout was reached)")))
+            << failure->localizedDescription().toStdString();
+    }
+
+    keyring.resume();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(test::finish(store.containsAsync(Account::openAIKey), answerDeadline));
+        EXPECT_EQ(test::finish(store.readAsync(Account::openAIKey), answerDeadline),
+            QStringLiteral("sk-kept"));
+    }
 }

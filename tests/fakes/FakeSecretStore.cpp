@@ -2,6 +2,8 @@
 
 #include "Security/KeychainStore.h"
 
+#include <QThread>
+
 namespace quendle::test {
 
 std::optional<SecretStatus> FakeSecretStore::forcedStatus() const
@@ -13,15 +15,35 @@ std::optional<SecretStatus> FakeSecretStore::forcedStatus() const
     return std::nullopt;
 }
 
-SecretStatus FakeSecretStore::find(const SecretItemId& item)
+bool FakeSecretStore::admit(std::unique_lock<std::mutex>& lock, const CancelToken& abandoned)
 {
+    m_threads.insert(QThread::currentThreadId());
+    if (m_hung) {
+        ++m_hanging;
+        ++m_waiting;
+        // Like a call on the bus, a waiting call ends once its caller gives up.
+        while (m_hung && !abandoned.isCancelled())
+            m_released.wait_for(lock, std::chrono::milliseconds(10));
+        --m_waiting;
+    }
+    return !abandoned.isCancelled();
+}
+
+SecretStatus FakeSecretStore::find(const SecretItemId& item, const CancelToken& abandoned)
+{
+    std::unique_lock lock(m_mutex);
+    if (!admit(lock, abandoned))
+        return SecretStatus::timedOut();
     if (const auto forced = forcedStatus())
         return *forced;
     return m_items.contains(keyOf(item)) ? SecretStatus::ok() : SecretStatus::notFound();
 }
 
-SecretData FakeSecretStore::copyData(const SecretItemId& item)
+SecretData FakeSecretStore::copyData(const SecretItemId& item, const CancelToken& abandoned)
 {
+    std::unique_lock lock(m_mutex);
+    if (!admit(lock, abandoned))
+        return { SecretStatus::timedOut(), std::nullopt };
     if (const auto forced = forcedStatus())
         return { *forced, std::nullopt };
     const auto found = m_items.constFind(keyOf(item));
@@ -30,8 +52,12 @@ SecretData FakeSecretStore::copyData(const SecretItemId& item)
     return { SecretStatus::ok(), *found };
 }
 
-SecretStatus FakeSecretStore::update(const SecretItemId& item, const QByteArray& secret)
+SecretStatus FakeSecretStore::update(
+    const SecretItemId& item, const QByteArray& secret, const CancelToken& abandoned)
 {
+    std::unique_lock lock(m_mutex);
+    if (!admit(lock, abandoned))
+        return SecretStatus::timedOut();
     ++m_updates;
     if (const auto forced = forcedStatus())
         return *forced;
@@ -42,8 +68,12 @@ SecretStatus FakeSecretStore::update(const SecretItemId& item, const QByteArray&
     return SecretStatus::ok();
 }
 
-SecretStatus FakeSecretStore::add(const SecretItemId& item, const QByteArray& secret)
+SecretStatus FakeSecretStore::add(
+    const SecretItemId& item, const QByteArray& secret, const CancelToken& abandoned)
 {
+    std::unique_lock lock(m_mutex);
+    if (!admit(lock, abandoned))
+        return SecretStatus::timedOut();
     ++m_adds;
     if (const auto forced = forcedStatus())
         return *forced;
@@ -51,8 +81,11 @@ SecretStatus FakeSecretStore::add(const SecretItemId& item, const QByteArray& se
     return SecretStatus::ok();
 }
 
-SecretStatus FakeSecretStore::remove(const SecretItemId& item)
+SecretStatus FakeSecretStore::remove(const SecretItemId& item, const CancelToken& abandoned)
 {
+    std::unique_lock lock(m_mutex);
+    if (!admit(lock, abandoned))
+        return SecretStatus::timedOut();
     if (const auto forced = forcedStatus())
         return *forced;
     return m_items.remove(keyOf(item)) > 0 ? SecretStatus::ok() : SecretStatus::notFound();
@@ -60,16 +93,19 @@ SecretStatus FakeSecretStore::remove(const SecretItemId& item)
 
 void FakeSecretStore::failWith(qint32 status, std::optional<QString> message)
 {
+    const std::lock_guard lock(m_mutex);
     m_failure = SecretStatus { status, std::move(message) };
 }
 
 void FakeSecretStore::setLocked(bool locked)
 {
+    const std::lock_guard lock(m_mutex);
     m_locked = locked;
 }
 
 void FakeSecretStore::succeed()
 {
+    const std::lock_guard lock(m_mutex);
     m_failure.reset();
     m_locked = false;
 }
@@ -77,16 +113,70 @@ void FakeSecretStore::succeed()
 void FakeSecretStore::storeRaw(
     const QString& service, const QString& account, const QByteArray& bytes)
 {
+    const std::lock_guard lock(m_mutex);
     m_items.insert({ service, account }, bytes);
 }
 
 std::optional<QByteArray> FakeSecretStore::bytes(
     const QString& service, const QString& account) const
 {
+    const std::lock_guard lock(m_mutex);
     const auto found = m_items.constFind({ service, account });
     if (found == m_items.constEnd())
         return std::nullopt;
     return *found;
+}
+
+void FakeSecretStore::hang()
+{
+    const std::lock_guard lock(m_mutex);
+    m_hung = true;
+    m_hanging = 0;
+}
+
+void FakeSecretStore::letGo()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_hung = false;
+    }
+    m_released.notify_all();
+}
+
+int FakeSecretStore::hangingCalls() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_hanging;
+}
+
+int FakeSecretStore::waitingCalls() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
+QSet<Qt::HANDLE> FakeSecretStore::callingThreads() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_threads;
+}
+
+int FakeSecretStore::itemCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_items.size());
+}
+
+int FakeSecretStore::addCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_adds;
+}
+
+int FakeSecretStore::updateCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_updates;
 }
 
 ScopedFakeSecretStore::ScopedFakeSecretStore()
@@ -97,6 +187,8 @@ ScopedFakeSecretStore::ScopedFakeSecretStore()
 
 ScopedFakeSecretStore::~ScopedFakeSecretStore()
 {
+    // A call still hanging on a store thread would otherwise outlive the test.
+    m_store->letGo();
     KeychainStore::setBackend(nullptr);
 }
 

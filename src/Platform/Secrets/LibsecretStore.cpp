@@ -60,6 +60,23 @@ SecretStatus statusOf(GError* raw)
     return { SecretStatus::internalError, message };
 }
 
+// A GLib cancellable that follows the caller's token, so a call in flight on the bus ends
+// once nobody waits for it.
+class Cancellable {
+public:
+    explicit Cancellable(const CancelToken& abandoned)
+        : m_cancellable(g_cancellable_new(), GObjectUnref())
+        , m_registration(abandoned.onCancel(
+              [cancellable = m_cancellable] { g_cancellable_cancel(cancellable.get()); }))
+    {
+    }
+    GCancellable* get() const { return m_cancellable.get(); }
+
+private:
+    std::shared_ptr<GCancellable> m_cancellable;
+    CancelToken::Registration m_registration;
+};
+
 SecretStatus lockedStatus()
 {
     return { SecretStatus::locked, QStringLiteral("The default collection is locked") };
@@ -85,19 +102,19 @@ struct DefaultCollection {
     SecretStatus status;
 };
 
-DefaultCollection openDefaultCollection(bool transfersSecrets)
+DefaultCollection openDefaultCollection(bool transfersSecrets, const Cancellable& cancellable)
 {
     DefaultCollection result;
     GError* error = nullptr;
     const auto flags = transfersSecrets ? SECRET_SERVICE_OPEN_SESSION : SECRET_SERVICE_NONE;
     result.service.reset(
-        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, flags, nullptr, &error));
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, flags, cancellable.get(), &error));
     if (!result.service) {
         result.status = statusOf(error);
         return result;
     }
-    result.collection.reset(secret_collection_for_alias_sync(
-        result.service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+    result.collection.reset(secret_collection_for_alias_sync(result.service.get(),
+        SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable.get(), &error));
     if (error)
         result.status = statusOf(error);
     else if (!result.collection)
@@ -116,14 +133,15 @@ struct Matches {
 
 // Every unlocked item of the collection with the item's two attributes; a locked match fails
 // the whole search, since reaching it would need a prompt.
-void search(Matches& result, const SecretItemId& item, bool loadSecrets)
+void search(
+    Matches& result, const SecretItemId& item, bool loadSecrets, const Cancellable& cancellable)
 {
     GError* error = nullptr;
     const auto flags = static_cast<SecretSearchFlags>(
         SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : SECRET_SEARCH_NONE));
     const auto attributes = attributesOf(item);
-    GList* found = secret_collection_search_sync(
-        result.store.collection.get(), &itemSchema(), attributes.get(), flags, nullptr, &error);
+    GList* found = secret_collection_search_sync(result.store.collection.get(), &itemSchema(),
+        attributes.get(), flags, cancellable.get(), &error);
     if (error) {
         g_list_free_full(found, g_object_unref);
         result.status = statusOf(error);
@@ -140,26 +158,27 @@ void search(Matches& result, const SecretItemId& item, bool loadSecrets)
         result.status = SecretStatus::notFound();
 }
 
-Matches searchDefaultCollection(const SecretItemId& item, bool transfersSecrets)
+Matches searchDefaultCollection(
+    const SecretItemId& item, bool transfersSecrets, const Cancellable& cancellable)
 {
     Matches result;
-    result.store = openDefaultCollection(transfersSecrets);
+    result.store = openDefaultCollection(transfersSecrets, cancellable);
     result.status = result.store.status;
     if (result.status.isSuccess())
-        search(result, item, transfersSecrets);
+        search(result, item, transfersSecrets, cancellable);
     return result;
 }
 
 } // namespace
 
-SecretStatus LibsecretStore::find(const SecretItemId& item)
+SecretStatus LibsecretStore::find(const SecretItemId& item, const CancelToken& abandoned)
 {
-    return searchDefaultCollection(item, false).status;
+    return searchDefaultCollection(item, false, Cancellable(abandoned)).status;
 }
 
-SecretData LibsecretStore::copyData(const SecretItemId& item)
+SecretData LibsecretStore::copyData(const SecretItemId& item, const CancelToken& abandoned)
 {
-    const auto matches = searchDefaultCollection(item, true);
+    const auto matches = searchDefaultCollection(item, true, Cancellable(abandoned));
     if (!matches.status.isSuccess())
         return { matches.status, std::nullopt };
     const ValueRef value(secret_item_get_secret(matches.items.front().get()));
@@ -170,42 +189,47 @@ SecretData LibsecretStore::copyData(const SecretItemId& item)
     return { SecretStatus::ok(), QByteArray(bytes, static_cast<qsizetype>(length)) };
 }
 
-SecretStatus LibsecretStore::update(const SecretItemId& item, const QByteArray& secret)
+SecretStatus LibsecretStore::update(
+    const SecretItemId& item, const QByteArray& secret, const CancelToken& abandoned)
 {
-    const auto matches = searchDefaultCollection(item, true);
+    const Cancellable cancellable(abandoned);
+    const auto matches = searchDefaultCollection(item, true, cancellable);
     if (!matches.status.isSuccess())
         return matches.status;
     const auto value = valueOf(secret);
     for (const auto& match : matches.items) {
         GError* error = nullptr;
-        if (!secret_item_set_secret_sync(match.get(), value.get(), nullptr, &error))
+        if (!secret_item_set_secret_sync(match.get(), value.get(), cancellable.get(), &error))
             return statusOf(error);
     }
     return SecretStatus::ok();
 }
 
-SecretStatus LibsecretStore::add(const SecretItemId& item, const QByteArray& secret)
+SecretStatus LibsecretStore::add(
+    const SecretItemId& item, const QByteArray& secret, const CancelToken& abandoned)
 {
-    const auto store = openDefaultCollection(true);
+    const Cancellable cancellable(abandoned);
+    const auto store = openDefaultCollection(true, cancellable);
     if (!store.status.isSuccess())
         return store.status;
     const auto attributes = attributesOf(item);
     const auto label = QStringLiteral("%1 %2").arg(item.service, item.account).toUtf8();
     GError* error = nullptr;
-    const GRef<SecretItem> created(
-        secret_item_create_sync(store.collection.get(), &itemSchema(), attributes.get(),
-            label.constData(), valueOf(secret).get(), SECRET_ITEM_CREATE_NONE, nullptr, &error));
+    const GRef<SecretItem> created(secret_item_create_sync(store.collection.get(), &itemSchema(),
+        attributes.get(), label.constData(), valueOf(secret).get(), SECRET_ITEM_CREATE_NONE,
+        cancellable.get(), &error));
     return created ? SecretStatus::ok() : statusOf(error);
 }
 
-SecretStatus LibsecretStore::remove(const SecretItemId& item)
+SecretStatus LibsecretStore::remove(const SecretItemId& item, const CancelToken& abandoned)
 {
-    const auto matches = searchDefaultCollection(item, false);
+    const Cancellable cancellable(abandoned);
+    const auto matches = searchDefaultCollection(item, false, cancellable);
     if (!matches.status.isSuccess())
         return matches.status;
     for (const auto& match : matches.items) {
         GError* error = nullptr;
-        if (!secret_item_delete_sync(match.get(), nullptr, &error))
+        if (!secret_item_delete_sync(match.get(), cancellable.get(), &error))
             return statusOf(error);
     }
     return SecretStatus::ok();

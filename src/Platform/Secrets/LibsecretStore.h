@@ -12,11 +12,13 @@ namespace quendle {
 // so a service that starts or stops later is seen by the next call.
 class LibsecretStore final : public SecretStoreBackend {
 public:
-    SecretStatus find(const SecretItemId& item) override;
-    SecretData copyData(const SecretItemId& item) override;
-    SecretStatus update(const SecretItemId& item, const QByteArray& secret) override;
-    SecretStatus add(const SecretItemId& item, const QByteArray& secret) override;
-    SecretStatus remove(const SecretItemId& item) override;
+    SecretStatus find(const SecretItemId& item, const CancelToken& abandoned) override;
+    SecretData copyData(const SecretItemId& item, const CancelToken& abandoned) override;
+    SecretStatus update(
+        const SecretItemId& item, const QByteArray& secret, const CancelToken& abandoned) override;
+    SecretStatus add(
+        const SecretItemId& item, const QByteArray& secret, const CancelToken& abandoned) override;
+    SecretStatus remove(const SecretItemId& item, const CancelToken& abandoned) override;
 };
 
 } // namespace quendle

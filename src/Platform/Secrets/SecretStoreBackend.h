@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/Cancellation.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -30,6 +32,8 @@ struct SecretStatus {
     bool isSuccess() const { return code == success; }
     static SecretStatus ok() { return {}; }
     static SecretStatus notFound() { return { itemNotFound, std::nullopt }; }
+    // What a store that did not answer in time gives: no store answers, in the desktop's words.
+    static SecretStatus timedOut();
 };
 
 struct SecretData {
@@ -39,21 +43,27 @@ struct SecretData {
 
 // The desktop's secret store, reduced to what the program's store of secrets asks of it. Every
 // call goes to the store; nothing is cached and nothing may prompt the user: a locked store
-// answers `locked`.
+// answers `locked`. Calls block and may come from any thread. Once `abandoned` is cancelled the
+// caller no longer waits for the answer: the call ends as soon as it can and starts no further
+// step, so a late answer changes nothing that was stored.
 class SecretStoreBackend {
 public:
     virtual ~SecretStoreBackend();
 
     // Success when a matching item exists and is readable; no secret is fetched.
-    virtual SecretStatus find(const SecretItemId& item) = 0;
-    virtual SecretData copyData(const SecretItemId& item) = 0;
+    virtual SecretStatus find(const SecretItemId& item, const CancelToken& abandoned) = 0;
+    virtual SecretData copyData(const SecretItemId& item, const CancelToken& abandoned) = 0;
     // Replaces the secret of every matching item and nothing else; `itemNotFound` when none.
-    virtual SecretStatus update(const SecretItemId& item, const QByteArray& secret) = 0;
+    virtual SecretStatus update(
+        const SecretItemId& item, const QByteArray& secret, const CancelToken& abandoned)
+        = 0;
     // A new item in the store's default collection: kept only on this device and readable
     // only while the user's session has it unlocked.
-    virtual SecretStatus add(const SecretItemId& item, const QByteArray& secret) = 0;
+    virtual SecretStatus add(
+        const SecretItemId& item, const QByteArray& secret, const CancelToken& abandoned)
+        = 0;
     // Deletes every matching item; `itemNotFound` when there was none.
-    virtual SecretStatus remove(const SecretItemId& item) = 0;
+    virtual SecretStatus remove(const SecretItemId& item, const CancelToken& abandoned) = 0;
 };
 
 } // namespace quendle

@@ -1,0 +1,131 @@
+#include "Onboarding/CodeBoxes.h"
+
+#include "DesignSystem/ControlDrawing.h"
+#include "DesignSystem/DesignFont.h"
+#include "DesignSystem/Palette.h"
+#include "Onboarding/Shake.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace quendle {
+
+namespace {
+// The row keeps room on both sides for the swing of a shake.
+constexpr int swingRoom = Shake::amplitude;
+} // namespace
+
+CodeBoxes::CodeBoxes(QWidget* parent)
+    : QWidget(parent)
+    , m_field(new QLineEdit(this))
+    , m_shake(new QVariantAnimation(this))
+{
+    setFixedSize(count * boxWidth + (count - 1) * spacing + 2 * swingRoom, boxHeight);
+    setFocusProxy(m_field);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::IBeamCursor);
+    // Invisible but able to hold the keyboard, so typing, deleting and pasting reach it.
+    m_field->setGeometry(0, 0, 1, 1);
+    m_field->setFrame(false);
+    m_field->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
+    m_field->setAccessibleName(QCoreApplication::translate("Quendle", "Code from the email"));
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::textEdited, this, &CodeBoxes::edited);
+    m_shake->setEasingCurve(QEasingCurve::Linear);
+    m_shake->setDuration(Shake::durationMs);
+    connect(m_shake, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_times = value.toDouble();
+        update();
+    });
+}
+
+bool CodeBoxes::isActive(int index, bool focused, int digits)
+{
+    return focused && index == digits;
+}
+
+FieldFrame::Stroke CodeBoxes::border(int index, Problem problem, bool focused, int digits)
+{
+    if (problem == SignInModel::CodeProblem::wrong)
+        return { Palette::recording(), 1.5 };
+    if (isActive(index, focused, digits))
+        return { Palette::accent(), 2 };
+    return { Palette::controlBorder(), 0.5 };
+}
+
+void CodeBoxes::show(const QString& code, Problem problem, int shakes)
+{
+    if (m_field->text() != code)
+        m_field->setText(code);
+    const int previous = m_shakes;
+    m_code = code;
+    m_problem = problem;
+    m_shakes = shakes;
+    if (shakes > previous)
+        shakeFrom(previous, shakes);
+    update();
+}
+
+void CodeBoxes::shakeFrom(int previous, int current)
+{
+    // Several increments at once still shake once, ending at rest.
+    m_shake->stop();
+    m_shake->setStartValue(double(std::max(previous, current - 1)));
+    m_shake->setEndValue(double(current));
+    m_shake->start();
+}
+
+double CodeBoxes::shakeOffset() const
+{
+    return Shake(m_times).offset();
+}
+
+bool CodeBoxes::isShaking() const
+{
+    return m_shake->state() == QAbstractAnimation::Running;
+}
+
+QRect CodeBoxes::boxRect(int index) const
+{
+    return QRect(swingRoom + index * (boxWidth + spacing), 0, boxWidth, boxHeight);
+}
+
+void CodeBoxes::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(shakeOffset(), 0);
+    painter.setFont(DesignFont::monospaced(24, QFont::Medium));
+    const bool focused = m_field->hasFocus();
+    const int digits = int(m_code.size());
+    for (int index = 0; index < count; ++index) {
+        const QRectF box(boxRect(index));
+        ControlDrawing::fillRounded(painter, box, 12, Palette::control());
+        const FieldFrame::Stroke stroke = border(index, m_problem, focused, digits);
+        ControlDrawing::strokeInside(painter, box, 12, stroke.width, stroke.colour);
+        if (index < digits) {
+            painter.setPen(m_problem == SignInModel::CodeProblem::expired ? Palette::tertiary()
+                                                                          : Palette::ink());
+            painter.drawText(box, Qt::AlignCenter, m_code.mid(index, 1));
+        }
+    }
+}
+
+void CodeBoxes::mousePressEvent(QMouseEvent*)
+{
+    m_field->setFocus(Qt::MouseFocusReason);
+}
+
+bool CodeBoxes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quendle

@@ -1,0 +1,25 @@
+#include "Onboarding/LabelStyle.h"
+
+#include "DesignSystem/DesignFont.h"
+
+#include <QLabel>
+
+namespace quendle {
+
+void LabelStyle::apply(QLabel& label, double size, QFont::Weight weight, const QColor& colour)
+{
+    if (label.textFormat() == Qt::AutoText)
+        label.setTextFormat(Qt::PlainText);
+    label.setFont(DesignFont::system(size, weight));
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
+
+void LabelStyle::wrap(QLabel& label)
+{
+    label.setWordWrap(true);
+    label.setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
+
+} // namespace quendle

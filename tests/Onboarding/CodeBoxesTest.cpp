@@ -1,0 +1,137 @@
+#include "Onboarding/CodeBoxes.h"
+
+#include "DesignSystem/Palette.h"
+#include "Onboarding/LinkButton.h"
+#include "Onboarding/ResendLink.h"
+#include "Onboarding/Shake.h"
+#include "fakes/VirtualClock.h"
+
+#include <QLabel>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using Problem = SignInModel::CodeProblem;
+using Stroke = FieldFrame::Stroke;
+
+namespace {
+
+enum class Look { wrong, active, normal };
+
+Stroke strokeOf(Look look)
+{
+    switch (look) {
+    case Look::wrong:
+        return { Palette::recording(), 1.5 };
+    case Look::active:
+        return { Palette::accent(), 2 };
+    case Look::normal:
+        break;
+    }
+    return { Palette::controlBorder(), 0.5 };
+}
+
+TEST(CodeBoxesTest, BordersFollowTheProblemTheFocusAndTheDigitsTyped)
+{
+    struct Case {
+        const char* name;
+        CodeBoxes::Problem problem;
+        bool focused;
+        int digits;
+        int index;
+        Look look;
+    };
+    const Case cases[] = {
+        { "empty and focused: the first box is active", std::nullopt, true, 0, 0, Look::active },
+        { "empty and focused: the second is not", std::nullopt, true, 0, 1, Look::normal },
+        { "three digits: box 3 is active", std::nullopt, true, 3, 3, Look::active },
+        { "three digits: a filled box is not", std::nullopt, true, 3, 2, Look::normal },
+        { "six digits: the last box is not active", std::nullopt, true, 6, 5, Look::normal },
+        { "not focused: no box is active", std::nullopt, false, 0, 0, Look::normal },
+        { "wrong: a filled box", Problem::wrong, true, 6, 0, Look::wrong },
+        { "wrong: the active box too", Problem::wrong, true, 2, 2, Look::wrong },
+        { "wrong and not focused", Problem::wrong, false, 6, 5, Look::wrong },
+        { "expired: the active box", Problem::expired, true, 4, 4, Look::active },
+        { "expired: another box", Problem::expired, true, 4, 1, Look::normal },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodeBoxes::border(c.index, c.problem, c.focused, c.digits), strokeOf(c.look));
+    }
+}
+
+TEST(CodeBoxesTest, ARowShakesOncePerIncrementAndComesBackToRest)
+{
+    for (double times : { 0.0, 1.0, 2.0, 7.0 })
+        EXPECT_NEAR(Shake(times).offset(), 0.0, 1e-9) << times;
+    EXPECT_NEAR(Shake(0.125).offset(), 6.0, 1e-9);
+    EXPECT_NEAR(Shake(0.375).offset(), -6.0, 1e-9);
+
+    CodeBoxes boxes;
+    boxes.show(QStringLiteral("123"), Problem::wrong, 0);
+    EXPECT_EQ(boxes.shakeOffset(), 0.0);
+    double largest = 0;
+    boxes.show(QStringLiteral("123"), Problem::wrong, 1);
+    EXPECT_TRUE(boxes.isShaking());
+    const bool rested = QTest::qWaitFor(
+        [&] {
+            largest = std::max(largest, std::abs(boxes.shakeOffset()));
+            return largest > 1 && std::abs(boxes.shakeOffset()) < 1e-6;
+        },
+        3000);
+    EXPECT_TRUE(rested);
+    EXPECT_LE(largest, 6.0);
+    // A redraw without an increment does not shake.
+    boxes.show(QStringLiteral("12"), std::nullopt, 1);
+    EXPECT_FALSE(boxes.isShaking());
+    EXPECT_NEAR(boxes.shakeOffset(), 0.0, 1e-9);
+}
+
+TEST(ResendLinkTest, CountsDownRoundedUpAndOffersTheLinkFromTheMomentItIsDue)
+{
+    const QDateTime due = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+    struct Case {
+        double secondsBefore;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        { 600, QStringLiteral("Resend in 10:00") },
+        { 65, QStringLiteral("Resend in 1:05") },
+        { 60.5, QStringLiteral("Resend in 1:01") },
+        { 59.9, QStringLiteral("Resend in 1:00") },
+        { 1, QStringLiteral("Resend in 0:01") },
+        { 0.2, QStringLiteral("Resend in 0:01") },
+        { 0, std::nullopt },
+        { -30, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secondsBefore);
+        const QDateTime now = due.addMSecs(-qint64(std::llround(c.secondsBefore * 1000)));
+        EXPECT_EQ(ResendLink::countdown(due, now), c.text);
+    }
+    EXPECT_EQ(ResendLink::countdown(std::nullopt, due), std::nullopt);
+}
+
+TEST(ResendLinkTest, TurnsIntoTheLinkOnTheFirstTickAtTheDueTimeAndIsDisabledWhileBusy)
+{
+    test::VirtualClock clock;
+    int asked = 0;
+    ResendLink link([&] { ++asked; }, clock);
+    link.show(clock.wallNow().addMSecs(2500), false);
+    EXPECT_TRUE(link.isCounting());
+    EXPECT_EQ(link.countdownLabel()->text(), QStringLiteral("Resend in 0:03"));
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(link.countdownLabel()->text(), QStringLiteral("Resend in 0:01"));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(link.isCounting());
+
+    link.show(std::nullopt, true);
+    EXPECT_FALSE(link.isCounting());
+    EXPECT_FALSE(link.button()->isEnabled());
+    link.show(std::nullopt, false);
+    link.button()->click();
+    EXPECT_EQ(asked, 1);
+}
+
+} // namespace
