@@ -24,7 +24,7 @@ struct AccountStatus {
         class Mode {
         public:
             enum Value { cloud, onDevice };
-            QUENDLE_RAW_VALUE_ENUM(Mode, { cloud, "cloud" }, { onDevice, "on_device" })
+            QUENDLE_RAW_VALUE_ENUM(Mode, { cloud, u"cloud" }, { onDevice, u"on_device" })
         };
 
         Mode mode = Mode::cloud;

@@ -15,7 +15,7 @@ class KeychainStore;
 class ServiceMode {
 public:
     enum Value { service, ownKey };
-    QUENDLE_RAW_VALUE_ENUM(ServiceMode, { service, "service" }, { ownKey, "ownKey" })
+    QUENDLE_RAW_VALUE_ENUM(ServiceMode, { service, u"service" }, { ownKey, u"ownKey" })
 
     static const QString storageKey;
 

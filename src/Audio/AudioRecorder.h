@@ -30,21 +30,21 @@ public:
     class State {
     public:
         enum Value { idle, recording };
-        QUENDLE_NAMED_ENUM(State, { idle, "idle" }, { recording, "recording" })
+        QUENDLE_NAMED_ENUM(State, { idle, u"idle" }, { recording, u"recording" })
     };
 
     class Mode {
     public:
         // pushToTalk: the key is held, no silence stop. toggle: hands-free, silence stop armed.
         enum Value { pushToTalk, toggle };
-        QUENDLE_NAMED_ENUM(Mode, { pushToTalk, "pushToTalk" }, { toggle, "toggle" })
+        QUENDLE_NAMED_ENUM(Mode, { pushToTalk, u"pushToTalk" }, { toggle, u"toggle" })
     };
 
     class StopReason {
     public:
         enum Value { user, durationLimit, silence, deviceLost };
-        QUENDLE_NAMED_ENUM(StopReason, { user, "user" }, { durationLimit, "durationLimit" },
-            { silence, "silence" }, { deviceLost, "deviceLost" })
+        QUENDLE_NAMED_ENUM(StopReason, { user, u"user" }, { durationLimit, u"durationLimit" },
+            { silence, u"silence" }, { deviceLost, u"deviceLost" })
     };
 
     using AutoStopCallback = std::function<void(const Recording&, StopReason)>;

@@ -13,7 +13,7 @@ class HUDPosition {
 public:
     enum Value { aboveDock, atCursor, off };
     QUENDLE_RAW_VALUE_ENUM(
-        HUDPosition, { aboveDock, "aboveDock" }, { atCursor, "atCursor" }, { off, "off" })
+        HUDPosition, { aboveDock, u"aboveDock" }, { atCursor, u"atCursor" }, { off, u"off" })
     QString id() const { return rawValue(); }
     // Localized.
     QString title() const;

@@ -15,8 +15,8 @@ struct Hotkey {
     class Trigger {
     public:
         enum Value { press, holdModifier, doubleTap };
-        QUENDLE_RAW_VALUE_ENUM(Trigger, { press, "press" }, { holdModifier, "holdModifier" },
-            { doubleTap, "doubleTap" })
+        QUENDLE_RAW_VALUE_ENUM(Trigger, { press, u"press" }, { holdModifier, u"holdModifier" },
+            { doubleTap, u"doubleTap" })
     };
 
     // Without `distinguishesSides`, a press hotkey ignores sides and the modifier-only

@@ -12,9 +12,9 @@ namespace quendle {
 class HotkeyAction {
 public:
     enum Value { dictatePushToTalk, dictateToggle, dictateRaw, cancel, openSettings };
-    QUENDLE_RAW_VALUE_ENUM(HotkeyAction, { dictatePushToTalk, "dictatePushToTalk" },
-        { dictateToggle, "dictateToggle" }, { dictateRaw, "dictateRaw" }, { cancel, "cancel" },
-        { openSettings, "openSettings" })
+    QUENDLE_RAW_VALUE_ENUM(HotkeyAction, { dictatePushToTalk, u"dictatePushToTalk" },
+        { dictateToggle, u"dictateToggle" }, { dictateRaw, u"dictateRaw" }, { cancel, u"cancel" },
+        { openSettings, u"openSettings" })
     // The order in which matching tries the actions: ascending raw value.
     static const std::array<HotkeyAction, 5>& matchingOrder();
     QString id() const { return rawValue(); }

@@ -16,8 +16,8 @@ struct ModifierKey {
     class Kind {
     public:
         enum Value { control, option, shift, command, fn, capsLock };
-        QUENDLE_RAW_VALUE_ENUM(Kind, { control, "control" }, { option, "option" },
-            { shift, "shift" }, { command, "command" }, { fn, "fn" }, { capsLock, "capsLock" })
+        QUENDLE_RAW_VALUE_ENUM(Kind, { control, u"control" }, { option, u"option" },
+            { shift, u"shift" }, { command, u"command" }, { fn, u"fn" }, { capsLock, u"capsLock" })
         QString symbol() const;
         // The order in which key caps show modifiers: capsLock first, command last.
         int displayRank() const;
@@ -26,7 +26,7 @@ struct ModifierKey {
     class Side {
     public:
         enum Value { left, right, only };
-        QUENDLE_RAW_VALUE_ENUM(Side, { left, "left" }, { right, "right" }, { only, "only" })
+        QUENDLE_RAW_VALUE_ENUM(Side, { left, u"left" }, { right, u"right" }, { only, u"only" })
     };
 
     Kind kind;

@@ -14,7 +14,7 @@ class InsertionMethod {
 public:
     enum Value { clipboard, accessibility };
     QUENDLE_RAW_VALUE_ENUM(
-        InsertionMethod, { clipboard, "clipboard" }, { accessibility, "accessibility" })
+        InsertionMethod, { clipboard, u"clipboard" }, { accessibility, u"accessibility" })
 };
 
 } // namespace quendle

@@ -13,7 +13,7 @@ class Permission {
 public:
     enum Value { accessibility, microphone };
     QUENDLE_RAW_VALUE_ENUM(
-        Permission, { accessibility, "accessibility" }, { microphone, "microphone" })
+        Permission, { accessibility, u"accessibility" }, { microphone, u"microphone" })
     QString id() const { return rawValue(); }
     QString title() const; // localized
     QString rationale() const; // localized
@@ -23,8 +23,8 @@ public:
 class PermissionState {
 public:
     enum Value { granted, denied, notDetermined };
-    QUENDLE_NAMED_ENUM(PermissionState, { granted, "granted" }, { denied, "denied" },
-        { notDetermined, "notDetermined" })
+    QUENDLE_NAMED_ENUM(PermissionState, { granted, u"granted" }, { denied, u"denied" },
+        { notDetermined, u"notDetermined" })
 };
 
 } // namespace quendle

@@ -12,8 +12,8 @@ namespace quendle {
 class PolishModel {
 public:
     enum Value { gpt5Mini, gpt5Nano, gpt4oMini };
-    QUENDLE_RAW_VALUE_ENUM(PolishModel, { gpt5Mini, "gpt-5-mini" }, { gpt5Nano, "gpt-5-nano" },
-        { gpt4oMini, "gpt-4o-mini" })
+    QUENDLE_RAW_VALUE_ENUM(PolishModel, { gpt5Mini, u"gpt-5-mini" }, { gpt5Nano, u"gpt-5-nano" },
+        { gpt4oMini, u"gpt-4o-mini" })
     QString id() const { return rawValue(); }
     QString displayName() const; // plain text, not localized
     // "minimal" for the GPT-5 models, nothing for gpt-4o-mini.

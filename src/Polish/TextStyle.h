@@ -12,8 +12,8 @@ namespace quendle {
 class TextStyle {
 public:
     enum Value { strict, plain, chat, lively };
-    QUENDLE_RAW_VALUE_ENUM(
-        TextStyle, { strict, "strict" }, { plain, "plain" }, { chat, "chat" }, { lively, "lively" })
+    QUENDLE_RAW_VALUE_ENUM(TextStyle, { strict, u"strict" }, { plain, u"plain" }, { chat, u"chat" },
+        { lively, u"lively" })
     QString id() const { return rawValue(); }
     QString displayName() const; // localized
     QString sample() const; // localized

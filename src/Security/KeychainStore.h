@@ -21,7 +21,7 @@ public:
     public:
         enum Value { openAIKey, deviceToken };
         QUENDLE_RAW_VALUE_ENUM(
-            Account, { openAIKey, "openai-api-key" }, { deviceToken, "device-token" })
+            Account, { openAIKey, u"openai-api-key" }, { deviceToken, u"device-token" })
     };
 
     class Failure : public Error {

@@ -27,8 +27,8 @@ public:
     class Tab {
     public:
         enum Value { general, keys, model, dictionary, permissions, account };
-        QUENDLE_RAW_VALUE_ENUM(Tab, { general, "general" }, { keys, "keys" }, { model, "model" },
-            { dictionary, "dictionary" }, { permissions, "permissions" }, { account, "account" })
+        QUENDLE_RAW_VALUE_ENUM(Tab, { general, u"general" }, { keys, u"keys" }, { model, u"model" },
+            { dictionary, u"dictionary" }, { permissions, u"permissions" }, { account, u"account" })
         constexpr Tab() = default;
 
         QString id() const { return rawValue(); }

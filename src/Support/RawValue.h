@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QLatin1String>
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <cstddef>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace quendle {
 
 // One case of an enumeration and the text it is known by: its stored raw value, or its name as
-// the log writes it. The texts are ASCII.
+// the log writes it.
 template <typename Value> struct EnumCase {
     Value value;
-    const char* text;
+    const char16_t* text;
 };
 
 namespace enum_cases {
@@ -40,7 +41,10 @@ constexpr std::array<Enumeration, count> all(
 template <typename Value, std::size_t count>
 QString text(const EnumCase<Value> (&table)[count], Value value)
 {
-    return QLatin1String(table[static_cast<std::size_t>(value)].text);
+    // Like a string literal, the text is never copied or freed.
+    const char16_t* const text = table[static_cast<std::size_t>(value)].text;
+    return QString::fromRawData(
+        reinterpret_cast<const QChar*>(text), qsizetype(std::char_traits<char16_t>::length(text)));
 }
 
 // Case-sensitive, no trimming.
@@ -48,7 +52,7 @@ template <typename Enumeration, typename Value, std::size_t count>
 std::optional<Enumeration> withText(const EnumCase<Value> (&table)[count], const QString& text)
 {
     for (const EnumCase<Value>& row : table) {
-        if (text == QLatin1String(row.text))
+        if (text == QStringView(row.text))
             return Enumeration(row.value);
     }
     return std::nullopt;
@@ -70,7 +74,7 @@ template <typename Enumeration> std::optional<Enumeration> caseWithRawValue(cons
 } // namespace quendle
 
 // The members every enumeration of the program shares, placed in its class right after its
-// `enum Value { … };` with one { case, "text" } row per case in declaration order: the
+// `enum Value { … };` with one { case, u"text" } row per case in declaration order: the
 // conversions to and from `Value` and `allCases()` in declaration order. Leaves the class in its
 // public section.
 #define QUENDLE_ENUM_CASES(Type, ...)                                                              \

@@ -12,7 +12,7 @@ namespace quendle {
 class TranscriptionModel {
 public:
     enum Value { gptTranscribe };
-    QUENDLE_RAW_VALUE_ENUM(TranscriptionModel, { gptTranscribe, "gpt-transcribe" })
+    QUENDLE_RAW_VALUE_ENUM(TranscriptionModel, { gptTranscribe, u"gpt-transcribe" })
     QString id() const { return rawValue(); }
     QString displayName() const; // plain text
     QString summary() const; // localized

@@ -11,13 +11,13 @@ namespace {
 class Colour {
 public:
     enum Value { deepRed, sea, sand };
-    QUENDLE_RAW_VALUE_ENUM(Colour, { deepRed, "deep-red" }, { sea, "sea" }, { sand, "Sand" })
+    QUENDLE_RAW_VALUE_ENUM(Colour, { deepRed, u"deep-red" }, { sea, u"sea" }, { sand, u"Sand" })
 };
 
 class Phase {
 public:
     enum Value { waiting, running };
-    QUENDLE_NAMED_ENUM(Phase, { waiting, "waiting" }, { running, "running" })
+    QUENDLE_NAMED_ENUM(Phase, { waiting, u"waiting" }, { running, u"running" })
 };
 
 TEST(RawValueTest, ReadsOnlyTheExactRawValue)
