@@ -5,6 +5,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Settings/GeneralTab.h"
 #include "Settings/HotkeysTab.h"
+#include "Settings/ModelTab.h"
 #include "Settings/SettingsSelection.h"
 #include "Settings/TabPill.h"
 #include "Support/Localized.h"
@@ -210,6 +211,9 @@ QWidget* SettingsView::makeTabView(Tab tab)
             if (m_selection.tab() != Tab::permissions)
                 m_selection.setTab(Tab::permissions);
         });
+        break;
+    case Tab::model:
+        view = new ModelTab;
         break;
     default:
         view = new QWidget;
