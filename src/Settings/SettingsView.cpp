@@ -6,8 +6,11 @@
 #include "Settings/GeneralTab.h"
 #include "Settings/HotkeysTab.h"
 #include "Settings/ModelTab.h"
+#include "Settings/PermissionsTab.h"
 #include "Settings/SettingsSelection.h"
 #include "Settings/TabPill.h"
+#include "Settings/VocabularyTab.h"
+#include "Settings/VocabularyTabModel.h"
 #include "Support/Localized.h"
 
 #include <QHBoxLayout>
@@ -214,6 +217,12 @@ QWidget* SettingsView::makeTabView(Tab tab)
         break;
     case Tab::model:
         view = new ModelTab;
+        break;
+    case Tab::dictionary:
+        view = new VocabularyTab(std::make_unique<VocabularyTabModel>());
+        break;
+    case Tab::permissions:
+        view = new PermissionsTab;
         break;
     default:
         view = new QWidget;
