@@ -17,11 +17,11 @@ bool holdsControlCharacter(const QString& key)
 
 } // namespace
 
-QString OpenAIKey::read(const Provider& provider)
+QCoro::Task<QString> OpenAIKey::read(Provider provider)
 {
     std::optional<QString> key;
     try {
-        key = provider();
+        key = co_await provider();
     } catch (const std::exception& error) {
         throw TranscriptionError::unexpected(Error::describe(error));
     }
@@ -29,7 +29,7 @@ QString OpenAIKey::read(const Provider& provider)
         throw TranscriptionError::missingAPIKey();
     if (holdsControlCharacter(*key))
         throw TranscriptionError::invalidAPIKey();
-    return *key;
+    co_return *key;
 }
 
 QByteArray OpenAIKey::authorization(const QString& key)
