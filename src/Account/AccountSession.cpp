@@ -26,23 +26,23 @@ void AccountSession::checkToken()
 {
     m_tokenCheck = TokenCheck::running;
     QPointer<AccountSession> self(this);
-    TaskHandle::start([self, keychain = m_keychain, generation = m_generation](
-                          CancelToken) -> QCoro::Task<> {
-        std::optional<bool> stored;
-        try {
-            stored = co_await keychain.containsAsync(KeychainStore::Account::deviceToken);
-        } catch (const KeychainStore::Failure& failure) {
-            appLog().error(QStringLiteral("could not read the device token: %1")
-                               .arg(failure.localizedDescription()));
-        }
-        // A sign-in or sign-out meanwhile decided for itself.
-        if (!self || self->m_generation != generation)
-            co_return;
-        self->m_tokenCheck = stored ? TokenCheck::answered : TokenCheck::failed;
-        if (stored)
-            self->setSignedIn(*stored);
-        Q_EMIT self->tokenCheckEnded();
-    });
+    TaskHandle::start(
+        [self, keychain = m_keychain, generation = m_generation](CancelToken) -> QCoro::Task<> {
+            std::optional<bool> stored;
+            try {
+                stored = co_await keychain.containsAsync(KeychainStore::Account::deviceToken);
+            } catch (const KeychainStore::Failure& failure) {
+                appLog().error(QStringLiteral("could not read the device token: %1")
+                                   .arg(failure.localizedDescription()));
+            }
+            // A sign-in or sign-out meanwhile decided for itself.
+            if (!self || self->m_generation != generation)
+                co_return;
+            self->m_tokenCheck = stored ? TokenCheck::answered : TokenCheck::failed;
+            if (stored)
+                self->setSignedIn(*stored);
+            Q_EMIT self->tokenCheckEnded();
+        });
 }
 
 QCoro::Task<> AccountSession::tokenChecked()

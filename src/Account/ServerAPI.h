@@ -59,8 +59,7 @@ public:
     QUrl endpoint(const QString& path) const;
 
 private:
-    QCoro::Task<HttpRequest> makeRequest(
-        QByteArray method, QString path, bool authenticated) const;
+    QCoro::Task<HttpRequest> makeRequest(QByteArray method, QString path, bool authenticated) const;
     QCoro::Task<QByteArray> perform(HttpRequest request, CancelToken cancel) const;
 
     QUrl m_baseURL;

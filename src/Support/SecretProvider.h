@@ -19,13 +19,13 @@ public:
     SecretProvider() = default;
     SecretProvider(std::nullptr_t) { }
     template <typename F>
-        requires std::convertible_to<std::invoke_result_t<F&>, std::optional<QString>>
-    SecretProvider(F read)
+    requires std::convertible_to<std::invoke_result_t<F&>, std::optional<QString>> SecretProvider(
+        F read)
         : m_read(Read(std::move(read)))
     {
     }
     template <typename F>
-        requires std::same_as<std::invoke_result_t<F&>, QCoro::Task<std::optional<QString>>>
+    requires std::same_as<std::invoke_result_t<F&>, QCoro::Task<std::optional<QString>>>
     SecretProvider(F read)
         : m_asyncRead(AsyncRead(std::move(read)))
     {

@@ -350,8 +350,8 @@ TEST_F(SignedInSession, AKeyringThatDoesNotAnswerLeavesTheTokenUndecidedAndKept)
     test::finish(late.tokenChecked(), KeychainStore::answerBound + std::chrono::seconds(30));
     EXPECT_FALSE(late.knowsWhetherSignedIn());
     EXPECT_FALSE(late.isSignedIn());
-    EXPECT_EQ(logs->messages().filter(QStringLiteral("could not read the device token: ")).size(),
-        1);
+    EXPECT_EQ(
+        logs->messages().filter(QStringLiteral("could not read the device token: ")).size(), 1);
 
     secrets->letGo();
     service.enqueue(account, statusAnswer(QStringLiteral("a@example.com")));

@@ -130,7 +130,8 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder)
         const QWidget* window = delegate->onboarding().window();
         return window && window->isVisible();
     };
-    ASSERT_TRUE(test::spinUntil([&] { return appLines(*logs).contains(adopted) && onboardingShown(); }));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return appLines(*logs).contains(adopted) && onboardingShown(); }));
 
     const QStringList lines = appLines(*logs);
     const QStringList expectedStart {
