@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 build=${QUENDLE_BUILD_DIR:-build}
+# The benchmark executables alone: CMake keeps folders of the same prefix beside them.
 for bench in "$build"/bench/bench_*; do
-  [ -x "$bench" ] && scripts/with-test-services.sh "$bench"
+  if [ -f "$bench" ] && [ -x "$bench" ]; then scripts/with-test-services.sh "$bench"; fi
 done

@@ -42,11 +42,17 @@ pids+=($!)
 export DISPLAY=":$display"
 wait_for 10 xdpyinfo
 
-# Secret Service, unlocked with a throwaway password.
-eval "$(printf 'test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
-export GNOME_KEYRING_CONTROL
-keyring_pid=$(pgrep -n -f "gnome-keyring-daemon" || true)
-[ -n "$keyring_pid" ] && pids+=("$keyring_pid")
+# Secret Service, unlocked with a throwaway password. It stays in the foreground, so that the
+# process stopped at the end is the one started here and no other program's daemon.
+export GNOME_KEYRING_CONTROL="$scratch/keyring"
+printf 'test' | gnome-keyring-daemon --foreground --unlock --components=secrets \
+  --control-directory="$GNOME_KEYRING_CONTROL" >"$scratch/keyring.log" 2>&1 &
+pids+=($!)
+secrets_served() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q "boolean true"
+}
+wait_for 10 secrets_served
 
 # Accessibility bus.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/atspi.log" 2>&1 &

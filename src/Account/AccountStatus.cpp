@@ -44,28 +44,6 @@ bool decodeNested(
 
 } // namespace
 
-const std::array<AccountStatus::Transcription::Mode, 2>&
-AccountStatus::Transcription::Mode::allCases()
-{
-    static const std::array<Mode, 2> cases { cloud, onDevice };
-    return cases;
-}
-
-std::optional<AccountStatus::Transcription::Mode> AccountStatus::Transcription::Mode::fromRaw(
-    const QString& raw)
-{
-    for (const Mode mode : allCases()) {
-        if (mode.rawValue() == raw)
-            return mode;
-    }
-    return std::nullopt;
-}
-
-QString AccountStatus::Transcription::Mode::rawValue() const
-{
-    return m_value == cloud ? QStringLiteral("cloud") : QStringLiteral("on_device");
-}
-
 std::optional<AccountStatus> AccountStatus::decode(const JsonReader& reader)
 {
     AccountStatus status;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -22,17 +24,7 @@ struct AccountStatus {
         class Mode {
         public:
             enum Value { cloud, onDevice };
-            constexpr Mode(Value value)
-                : m_value(value)
-            {
-            }
-            constexpr operator Value() const { return m_value; }
-            static const std::array<Mode, 2>& allCases();
-            static std::optional<Mode> fromRaw(const QString& raw);
-            QString rawValue() const; // "cloud", "on_device"
-
-        private:
-            Value m_value;
+            QUENDLE_RAW_VALUE_ENUM(Mode, { cloud, u"cloud" }, { onDevice, u"on_device" })
         };
 
         Mode mode = Mode::cloud;

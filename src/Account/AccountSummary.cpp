@@ -1,8 +1,8 @@
 #include "AccountSummary.h"
 
 #include "Account/AccountStatus.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <cmath>
 #include <memory>
 #include <unicode/measfmt.h>
@@ -15,8 +15,8 @@ namespace quendle {
 AccountSummary::AccountSummary(const AccountStatus& status, const Clock& clock)
 {
     if (status.monthlyUsage) {
-        stat = QCoreApplication::translate("Quendle", "Dictated this month:") + u' '
-            + duration(status.monthlyUsage->secondsUsed);
+        stat
+            = localized("Dictated this month:") + u' ' + duration(status.monthlyUsage->secondsUsed);
     }
     const std::optional<QDateTime> until = status.onDeviceUntil();
     if (until && *until > clock.wallNow())

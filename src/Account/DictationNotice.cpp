@@ -1,30 +1,20 @@
 #include "DictationNotice.h"
 
 #include "Account/AccountStatus.h"
+#include "Support/Localized.h"
 #include "Transcription/TranscriptionError.h"
 
-#include <QCoreApplication>
-
 namespace quendle {
-
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
-
-} // namespace
 
 QString DictationNotice::actionTitle() const
 {
     switch (action) {
     case Action::contactUs:
-        return tr("Contact us");
+        return localized("Contact us");
     case Action::retry:
-        return tr("Try again");
+        return localized("Try again");
     case Action::signIn:
-        return tr("Sign in");
+        return localized("Sign in");
     }
     return {};
 }
@@ -32,9 +22,10 @@ QString DictationNotice::actionTitle() const
 DictationNotice DictationNotice::cloudLimited(const std::optional<QDateTime>& until)
 {
     const QString title = until
-        ? tr("Cloud dictation is limited until") + u' ' + TranscriptionError::day(*until)
-        : tr("Cloud dictation is limited for now.");
-    return { title, tr("You’ve dictated a lot, and this macOS version can’t transcribe on-device."),
+        ? localized("Cloud dictation is limited until") + u' ' + TranscriptionError::day(*until)
+        : localized("Cloud dictation is limited for now.");
+    return { title,
+        localized("You’ve dictated a lot, and this macOS version can’t transcribe on-device."),
         Action::contactUs, Tone::info };
 }
 
@@ -46,10 +37,10 @@ std::optional<DictationNotice> DictationNotice::from(const TranscriptionError& e
     case Kind::cloudPaused:
         return cloudLimited(error.date());
     case Kind::signedOut:
-        return DictationNotice { tr("This Mac was removed from your account"), std::nullopt,
+        return DictationNotice { localized("This Mac was removed from your account"), std::nullopt,
             Action::signIn, Tone::info };
     case Kind::serviceUnavailable:
-        return DictationNotice { tr("Can’t reach the server"), std::nullopt, Action::retry,
+        return DictationNotice { localized("Can’t reach the server"), std::nullopt, Action::retry,
             Tone::alert };
     default:
         return std::nullopt;
@@ -62,8 +53,8 @@ std::optional<DictationNotice::MenuLine> DictationNotice::menuLine(
     const std::optional<QDateTime> until = status.onDeviceUntil();
     if (!until || *until <= clock.wallNow())
         return std::nullopt;
-    return MenuLine { tr("Offline mode until") + u' ' + TranscriptionError::day(*until)
-            + QStringLiteral(" · ") + tr("Learn more…"),
+    return MenuLine { localized("Offline mode until") + u' ' + TranscriptionError::day(*until)
+            + QStringLiteral(" · ") + localized("Learn more…"),
         false };
 }
 

@@ -107,8 +107,10 @@ std::pair<TranscriptionError, std::optional<double>> ServerError::asTranscriptio
         if (m_code == QLatin1String("recording_too_long")
             || m_code == QLatin1String("text_too_long"))
             return { TranscriptionError::audioTooLarge(), std::nullopt };
+        // The code is the server's own text: shown only as cleaned as a server's message.
         return { TranscriptionError::unexpected(
-                     QStringLiteral("%1 (HTTP %2)").arg(m_code).arg(m_status)),
+                     QStringLiteral("%1 (HTTP %2)")
+                         .arg(OpenAIErrorMapping::shownMessage(m_code), QString::number(m_status))),
             std::nullopt };
     case Kind::unavailable:
         return { TranscriptionError::serviceUnavailable(), m_retryAfter };
@@ -128,7 +130,8 @@ QString ServerError::localizedDescription() const
             .arg(m_resetsAt ? m_resetsAt->toUTC().toString(Qt::ISODateWithMs)
                             : QStringLiteral("nil"));
     case Kind::refused:
-        return QStringLiteral("refused(code: %1, status: %2)").arg(m_code).arg(m_status);
+        return QStringLiteral("refused(code: %1, status: %2)")
+            .arg(m_code, QString::number(m_status));
     case Kind::unavailable:
         return QStringLiteral("unavailable(retryAfter: %1)")
             .arg(m_retryAfter ? QString::number(*m_retryAfter) : QStringLiteral("nil"));

@@ -8,26 +8,6 @@ namespace quendle {
 
 const QString ServiceMode::storageKey = QStringLiteral("serviceMode");
 
-const std::array<ServiceMode, 2>& ServiceMode::allCases()
-{
-    static const std::array<ServiceMode, 2> cases { service, ownKey };
-    return cases;
-}
-
-std::optional<ServiceMode> ServiceMode::fromRaw(const QString& raw)
-{
-    for (const ServiceMode mode : allCases()) {
-        if (mode.rawValue() == raw)
-            return mode;
-    }
-    return std::nullopt;
-}
-
-QString ServiceMode::rawValue() const
-{
-    return m_value == service ? QStringLiteral("service") : QStringLiteral("ownKey");
-}
-
 ServiceMode ServiceMode::current()
 {
     const std::optional<QString> stored = UserDefaults::standard().string(storageKey);

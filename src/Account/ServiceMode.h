@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -14,15 +16,7 @@ class KeychainStore;
 class ServiceMode {
 public:
     enum Value { service, ownKey };
-    constexpr ServiceMode(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<ServiceMode, 2>& allCases();
-    static std::optional<ServiceMode> fromRaw(const QString& raw);
-    QString rawValue() const; // "service", "ownKey"
+    QUENDLE_RAW_VALUE_ENUM(ServiceMode, { service, u"service" }, { ownKey, u"ownKey" })
 
     static const QString storageKey;
 
@@ -32,9 +26,6 @@ public:
     // Users who set up an OpenAI key before service mode existed stay in own-key mode. Ends
     // when the keyring has answered; one that cannot answer leaves the mode undecided.
     static QCoro::Task<> adoptExistingKeyHolders(KeychainStore keychain);
-
-private:
-    Value m_value;
 };
 
 } // namespace quendle

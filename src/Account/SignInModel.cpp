@@ -2,11 +2,11 @@
 
 #include "Account/AccountSession.h"
 #include "Account/ServerError.h"
+#include "Support/Localized.h"
 #include "Support/Log.h"
 #include "Support/TaskHandle.h"
 #include "Support/Text.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QSysInfo>
 #include <algorithm>
@@ -15,11 +15,6 @@
 namespace quendle {
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 constexpr double defaultResendWait = 60.0;
 
@@ -203,26 +198,27 @@ void SignInModel::show(const std::exception_ptr& error)
                 return;
             }
             if (code == QLatin1String("invalid_email")) {
-                setMessage(tr("That doesn’t look like an email address."));
+                setMessage(localized("That doesn’t look like an email address."));
                 return;
             }
             if (code == QLatin1String("mail_unavailable")) {
-                setMessage(tr("We couldn’t send the email right now. Try again in a few minutes."));
+                setMessage(
+                    localized("We couldn’t send the email right now. Try again in a few minutes."));
                 return;
             }
             break;
         case ServerError::Kind::unavailable:
-            setOffline(tr("Can’t reach the server. Try again in a moment."));
+            setOffline(localized("Can’t reach the server. Try again in a moment."));
             return;
         case ServerError::Kind::transport: {
             const TranscriptionError& carried = *serverError.transportError();
             if (carried == TranscriptionError::connectionLost()
                 || carried == TranscriptionError::timedOut()) {
-                setOffline(tr("Can’t reach the server. Try again in a moment."));
+                setOffline(localized("Can’t reach the server. Try again in a moment."));
                 return;
             }
             if (carried == TranscriptionError::noNetwork()) {
-                setOffline(tr("You’re offline. Check your connection and try again."));
+                setOffline(localized("You’re offline. Check your connection and try again."));
                 return;
             }
             break;
@@ -234,7 +230,7 @@ void SignInModel::show(const std::exception_ptr& error)
     } catch (...) {
     }
     appLog().error(QStringLiteral("sign-in failed: %1").arg(Error::describe(error)));
-    setMessage(tr("Something went wrong. Try again."));
+    setMessage(localized("Something went wrong. Try again."));
 }
 
 void SignInModel::setPhase(const Phase& value)

@@ -1,5 +1,7 @@
 #include "App/MainMenu.h"
 
+#include "Support/Localized.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,10 +13,6 @@
 namespace quendle {
 
 namespace {
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 // The commands belong to a widget that is never shown.
 std::unique_ptr<QWidget>& holder()
@@ -74,8 +72,8 @@ void MainMenu::install(std::function<void()> quit)
         quit = [] { QCoreApplication::quit(); };
     auto owner = std::make_unique<QWidget>();
     owner->setObjectName(QStringLiteral("mainMenu"));
-    auto* quitAction = command(
-        owner.get(), tr("Quit Quendle"), QKeySequence(Qt::CTRL | Qt::Key_Q), std::move(quit));
+    auto* quitAction = command(owner.get(), localized("Quit Quendle"),
+        QKeySequence(Qt::CTRL | Qt::Key_Q), std::move(quit));
     qApp->installEventFilter(new QuitKeyFilter(quitAction, owner.get()));
     const struct {
         const char* title;
@@ -91,7 +89,7 @@ void MainMenu::install(std::function<void()> quit)
     };
     for (const auto& edit : edits) {
         const auto* method = edit.method;
-        command(owner.get(), tr(edit.title), edit.keys, [method] { sendToFocus(method); });
+        command(owner.get(), localized(edit.title), edit.keys, [method] { sendToFocus(method); });
     }
     holder() = std::move(owner);
 }

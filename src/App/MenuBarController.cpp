@@ -5,9 +5,9 @@
 #include "DesignSystem/Palette.h"
 #include "Dictation/TranscriptHistory.h"
 #include "Platform/Appearance/ColorScheme.h"
+#include "Support/Localized.h"
 #include "Support/Log.h"
 
-#include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -16,10 +16,6 @@
 namespace quendle {
 
 namespace {
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 // Menu texts treat "&" as the mark of a keyboard accelerator; dictated text is shown as it is.
 QString literal(QString text)
@@ -124,13 +120,13 @@ QString MenuBarController::actionTitle(Activity activity)
 {
     switch (activity) {
     case Activity::recording:
-        return tr("Stop Recording");
+        return localized("Stop Recording");
     case Activity::transcribing:
-        return tr("Cancel Transcription");
+        return localized("Cancel Transcription");
     case Activity::idle:
         break;
     }
-    return tr("Start Recording");
+    return localized("Start Recording");
 }
 
 void MenuBarController::makeMenu()
@@ -142,20 +138,23 @@ void MenuBarController::makeMenu()
     m_handsFreeLine = m_menu->addAction(QString());
     m_handsFreeLine->setEnabled(false);
     m_handsFreeSeparator = m_menu->addSeparator();
-    m_actionItem = m_menu->addAction(tr("Start Recording"), this, [this] { m_onPrimaryAction(); });
-    m_cancelItem = m_menu->addAction(tr("Cancel Recording"), this, [this] {
+    m_actionItem
+        = m_menu->addAction(localized("Start Recording"), this, [this] { m_onPrimaryAction(); });
+    m_cancelItem = m_menu->addAction(localized("Cancel Recording"), this, [this] {
         if (onCancel)
             onCancel();
     });
     m_menu->addSeparator();
-    m_recentMenu = m_menu->addMenu(tr("Recent Dictations"));
+    m_recentMenu = m_menu->addMenu(localized("Recent Dictations"));
     m_recentMenu->setToolTipsVisible(true);
     m_menu->addSeparator();
-    m_updateItem = m_menu->addAction(tr("Check for Updates…"), this, [this] { updateClicked(); });
-    m_settingsItem = m_menu->addAction(tr("Settings…"), this, [this] { m_onOpenSettings(); });
+    m_updateItem
+        = m_menu->addAction(localized("Check for Updates…"), this, [this] { updateClicked(); });
+    m_settingsItem
+        = m_menu->addAction(localized("Settings…"), this, [this] { m_onOpenSettings(); });
     m_settingsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_menu->addSeparator();
-    m_quitItem = m_menu->addAction(tr("Quit Quendle"), this, [this] { m_onQuit(); });
+    m_quitItem = m_menu->addAction(localized("Quit Quendle"), this, [this] { m_onQuit(); });
     m_quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     for (auto* hidden :
         { m_accountLine, m_accountSeparator, m_handsFreeLine, m_handsFreeSeparator, m_cancelItem })
@@ -200,7 +199,7 @@ void MenuBarController::applyIcon()
 void MenuBarController::applyToolTip()
 {
     // The tray shows no text beside its icon: the hands-free clock goes into the tooltip.
-    auto text = tr("Quendle");
+    auto text = localized("Quendle");
     if (m_handsFree)
         text += u' ' + HandsFree::clock(m_handsFree->elapsed);
     if (m_tray->isAvailable())
@@ -223,7 +222,7 @@ void MenuBarController::setHandsFree(const std::optional<HandsFree>& status)
         return;
     for (auto* item : { m_handsFreeLine, m_handsFreeSeparator, m_cancelItem })
         setVisible(item, status.has_value());
-    setText(m_actionItem, status ? tr("Stop and Insert") : actionTitle(m_activity));
+    setText(m_actionItem, status ? localized("Stop and Insert") : actionTitle(m_activity));
     if (status) {
         setVisible(m_accountLine, false);
         setVisible(m_accountSeparator, false);
@@ -249,7 +248,7 @@ void MenuBarController::updateAccountLine()
     std::optional<DictationNotice::MenuLine> line;
     if (m_services.isServiceMode()) {
         if (!m_services.isSignedIn())
-            line = DictationNotice::MenuLine { tr("Sign in to start dictating"), true };
+            line = DictationNotice::MenuLine { localized("Sign in to start dictating"), true };
         else
             line = m_services.statusMenuLine();
     }
@@ -274,7 +273,7 @@ void MenuBarController::rebuildRecent()
     m_recentMenu->clear();
     const auto& entries = m_history.entries();
     if (entries.isEmpty()) {
-        m_recentMenu->addAction(tr("Nothing dictated yet"))->setEnabled(false);
+        m_recentMenu->addAction(localized("Nothing dictated yet"))->setEnabled(false);
         return;
     }
     for (const auto& entry : entries) {
@@ -294,16 +293,16 @@ void MenuBarController::setUpdateState(const Updater::State& state)
     using Kind = Updater::State::Kind;
     switch (state.kind()) {
     case Kind::available:
-        setText(m_updateItem, tr("Install Update") + u' ' + state.feed()->version);
+        setText(m_updateItem, localized("Install Update") + u' ' + state.feed()->version);
         break;
     case Kind::idle:
-        setText(m_updateItem, tr("Check for Updates…"));
+        setText(m_updateItem, localized("Check for Updates…"));
         break;
     case Kind::checking:
-        setText(m_updateItem, tr("Checking for Updates…"));
+        setText(m_updateItem, localized("Checking for Updates…"));
         break;
     case Kind::installing:
-        setText(m_updateItem, tr("Installing Update…"));
+        setText(m_updateItem, localized("Installing Update…"));
         break;
     }
     m_updateItem->setEnabled(state.kind() == Kind::available || state.kind() == Kind::idle);

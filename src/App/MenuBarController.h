@@ -2,6 +2,7 @@
 
 #include "Account/DictationNotice.h"
 #include "DesignSystem/MenuBarIcon.h"
+#include "Dictation/DictationActivity.h"
 #include "HUD/HandsFree.h"
 #include "Update/Updater.h"
 
@@ -27,7 +28,7 @@ class TrayIcon;
 class MenuBarController : public QObject {
     Q_OBJECT
 public:
-    enum class Activity { idle, recording, transcribing };
+    using Activity = DictationActivity;
 
     // What the menu reads of the rest of the program; the delegate wires them at launch
     // (permissions to PermissionsService::allGranted, the account ones to the account session).

@@ -3,9 +3,9 @@
 #include "App/OfflineNotice.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
+#include "Support/Localized.h"
 #include "Transcription/TranscriptionError.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +16,6 @@
 namespace quendle {
 
 namespace {
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour)
 {
@@ -66,21 +62,23 @@ OfflineNoticeView::OfflineNoticeView(const QDateTime& until, QWidget* parent)
     mark->setPixmap(ring());
     mark->setFixedSize(10, 10);
     heading->addWidget(mark, 0, Qt::AlignVCenter);
-    auto* title = label(tr("Dictation is running on this Mac for now"),
+    auto* title = label(localized("Dictation is running on this Mac for now"),
         DesignFont::system(15, QFont::DemiBold), Palette::ink());
     title->setWordWrap(true);
     heading->addWidget(title, 1);
     column->addLayout(heading);
 
-    auto* explanation = label(tr("You’ve been dictating a lot this month, so for now speech is "
-                                 "transcribed right on your Mac. Accuracy may be lower, "
-                                 "especially for mixed languages."),
-        DesignFont::system(13), Palette::secondary());
+    auto* explanation
+        = label(localized("You’ve been dictating a lot this month, so for now speech is "
+                          "transcribed right on your Mac. Accuracy may be lower, "
+                          "especially for mixed languages."),
+            DesignFont::system(13), Palette::secondary());
     explanation->setWordWrap(true);
     column->addWidget(explanation);
 
-    auto* back = label(tr("Regular mode is back on") + u' ' + TranscriptionError::day(until) + u'.',
-        DesignFont::system(13, QFont::Medium), Palette::ink());
+    auto* back
+        = label(localized("Regular mode is back on") + u' ' + TranscriptionError::day(until) + u'.',
+            DesignFont::system(13, QFont::Medium), Palette::ink());
     back->setWordWrap(true);
     column->addWidget(back);
 
@@ -88,13 +86,13 @@ OfflineNoticeView::OfflineNoticeView(const QDateTime& until, QWidget* parent)
     auto* contact = new QLabel(QStringLiteral("<a href=\"mailto:%1\" style=\"color:%2; "
                                               "text-decoration:none\">%3</a>")
                                    .arg(OfflineNotice::contactMailbox, Palette::accent().name(),
-                                       tr("Contact us").toHtmlEscaped()));
+                                       localized("Contact us").toHtmlEscaped()));
     contact->setTextFormat(Qt::RichText);
     contact->setOpenExternalLinks(true);
     contact->setFocusPolicy(Qt::NoFocus);
     actions->addWidget(contact);
     actions->addStretch(1);
-    m_gotIt = new QPushButton(tr("Got it"));
+    m_gotIt = new QPushButton(localized("Got it"));
     m_gotIt->setDefault(true);
     connect(m_gotIt, &QPushButton::clicked, this, [this] {
         if (onClose)

@@ -1,6 +1,6 @@
 #include "AudioError.h"
 
-#include <QCoreApplication>
+#include "Support/Localized.h"
 
 namespace quendle {
 
@@ -34,17 +34,14 @@ QString AudioError::localizedDescription() const
 {
     switch (m_kind) {
     case Kind::engineFailedToStart:
-        return QCoreApplication::translate("Quendle", "Could not start recording.")
-            + QStringLiteral(" (") + m_detail + QStringLiteral(")");
+        return localized("Could not start recording.") + QStringLiteral(" (") + m_detail
+            + QStringLiteral(")");
     case Kind::microphonePermissionDenied:
-        return QCoreApplication::translate(
-            "Quendle", "Microphone access is off. Turn it on in Settings → Permissions.");
+        return localized("Microphone access is off. Turn it on in Settings → Permissions.");
     case Kind::noInputDevice:
-        return QCoreApplication::translate(
-            "Quendle", "No microphone found. Connect one and try again.");
+        return localized("No microphone found. Connect one and try again.");
     case Kind::unsupportedInputFormat:
-        return QCoreApplication::translate(
-            "Quendle", "This microphone's audio format is not supported.");
+        return localized("This microphone's audio format is not supported.");
     }
     return {};
 }

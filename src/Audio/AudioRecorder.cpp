@@ -19,31 +19,6 @@ double secondsOf(std::size_t sampleCount)
 
 } // namespace
 
-QString AudioRecorder::State::name() const
-{
-    return m_value == recording ? QStringLiteral("recording") : QStringLiteral("idle");
-}
-
-QString AudioRecorder::Mode::name() const
-{
-    return m_value == toggle ? QStringLiteral("toggle") : QStringLiteral("pushToTalk");
-}
-
-QString AudioRecorder::StopReason::name() const
-{
-    switch (m_value) {
-    case user:
-        return QStringLiteral("user");
-    case durationLimit:
-        return QStringLiteral("durationLimit");
-    case silence:
-        return QStringLiteral("silence");
-    case deviceLost:
-        return QStringLiteral("deviceLost");
-    }
-    return {};
-}
-
 AudioRecorder::AudioRecorder(
     std::shared_ptr<AudioInputBackend> engine, Clock& clock, QObject* parent)
     : QObject(parent)

@@ -4,6 +4,7 @@
 #include "Audio/Recording.h"
 #include "Platform/Audio/AudioInputBackend.h"
 #include "Support/Clock.h"
+#include "Support/RawValue.h"
 #include "Support/TaskHandle.h"
 
 #include <QMetaObject>
@@ -29,44 +30,21 @@ public:
     class State {
     public:
         enum Value { idle, recording };
-        constexpr State(Value value)
-            : m_value(value)
-        {
-        }
-        constexpr operator Value() const { return m_value; }
-        QString name() const;
-
-    private:
-        Value m_value;
+        QUENDLE_NAMED_ENUM(State, { idle, u"idle" }, { recording, u"recording" })
     };
 
     class Mode {
     public:
         // pushToTalk: the key is held, no silence stop. toggle: hands-free, silence stop armed.
         enum Value { pushToTalk, toggle };
-        constexpr Mode(Value value)
-            : m_value(value)
-        {
-        }
-        constexpr operator Value() const { return m_value; }
-        QString name() const;
-
-    private:
-        Value m_value;
+        QUENDLE_NAMED_ENUM(Mode, { pushToTalk, u"pushToTalk" }, { toggle, u"toggle" })
     };
 
     class StopReason {
     public:
         enum Value { user, durationLimit, silence, deviceLost };
-        constexpr StopReason(Value value)
-            : m_value(value)
-        {
-        }
-        constexpr operator Value() const { return m_value; }
-        QString name() const;
-
-    private:
-        Value m_value;
+        QUENDLE_NAMED_ENUM(StopReason, { user, u"user" }, { durationLimit, u"durationLimit" },
+            { silence, u"silence" }, { deviceLost, u"deviceLost" })
     };
 
     using AutoStopCallback = std::function<void(const Recording&, StopReason)>;

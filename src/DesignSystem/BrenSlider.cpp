@@ -109,8 +109,9 @@ void BrenSlider::paintEvent(QPaintEvent*)
     if (w * f > 0)
         ControlDrawing::fillRounded(painter, QRectF(0, track.top(), w * f, trackHeight),
             trackHeight / 2, Palette::accent());
-    // The knob's centre follows the end of the fill, but its left edge never passes the start.
-    const auto knobLeft = std::max(w * f - strip / 2, 0.0);
+    // The knob's centre follows the end of the fill, but it never passes either end of the
+    // track: the widget clips what lies outside it.
+    const auto knobLeft = std::clamp(w * f - strip / 2, 0.0, std::max(w - strip, 0.0));
     ControlDrawing::knob(painter, QRectF(knobLeft, 0, strip, strip), 1.5, 0.5);
 }
 

@@ -6,12 +6,11 @@
 #include "Audio/AudioLevel.h"
 #include "Platform/Sound/SoundPlayer.h"
 #include "Settings/Preferences.h"
+#include "Support/Localized.h"
 #include "Support/Log.h"
 #include "Support/Text.h"
 #include "Transcription/OnDeviceSpeech.h"
 #include "Transcription/TranscriptionError.h"
-
-#include <QCoreApplication>
 
 namespace quendle {
 
@@ -22,11 +21,6 @@ using namespace std::chrono_literals;
 constexpr auto meterInterval = 40ms;
 constexpr float meterFloor = -55;
 constexpr float meterCeiling = -12;
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 std::optional<TranscriptionError> transcriptionErrorOf(const std::exception_ptr& error)
 {
@@ -97,7 +91,7 @@ void DictationCoordinator::start(Mode mode, bool pushToTalk)
         // token decides: a keyring slow to answer is not a signed-out Mac.
         if (!m_account.isSignedIn() && m_account.knowsWhetherSignedIn()) {
             m_hud->show(
-                OverlayHUD::State::notice(DictationNotice { tr("Sign in to start dictating"),
+                OverlayHUD::State::notice(DictationNotice { localized("Sign in to start dictating"),
                     std::nullopt, DictationNotice::Action::signIn, DictationNotice::Tone::info }));
             return;
         }
@@ -256,14 +250,14 @@ void DictationCoordinator::finish(const Recording& recording, StopReason reason)
                      .arg(m_peakLevel, 0, 'f', 4)
                      .arg(meter, 0, 'f', 2));
     if (reason == StopReason::deviceLost) {
-        m_hud->show(OverlayHUD::State::failed(tr("The audio device went away.")));
+        m_hud->show(OverlayHUD::State::failed(localized("The audio device went away.")));
         reset(dictation);
         return;
     }
     if (reason == StopReason::durationLimit)
         appLog().log(QStringLiteral("recording hit the ten-minute limit"));
     if (recording.samples.empty()) {
-        m_hud->show(OverlayHUD::State::failed(tr("Nothing was recorded.")));
+        m_hud->show(OverlayHUD::State::failed(localized("Nothing was recorded.")));
         reset(dictation);
         return;
     }
@@ -443,7 +437,7 @@ QCoro::Task<> DictationCoordinator::insert(quint64 dictation, QString text, Canc
     const QString trimmed = text::trimmed(text);
     if (trimmed.isEmpty()) {
         if (isCurrent(dictation))
-            m_hud->show(OverlayHUD::State::failed(tr("Nothing was recognised.")));
+            m_hud->show(OverlayHUD::State::failed(localized("Nothing was recognised.")));
         reset(dictation);
         co_return;
     }
@@ -458,8 +452,8 @@ QCoro::Task<> DictationCoordinator::insert(quint64 dictation, QString text, Canc
             QStringLiteral("could not insert into %1; the transcript was left on the clipboard")
                 .arg(target));
         if (isCurrent(dictation))
-            m_hud->show(
-                OverlayHUD::State::failed(tr("Copied to the clipboard — paste it yourself.")));
+            m_hud->show(OverlayHUD::State::failed(
+                localized("Copied to the clipboard — paste it yourself.")));
         co_return;
     }
     appLog().log(

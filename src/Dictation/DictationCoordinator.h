@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/MenuBarController.h"
 #include "Audio/AudioRecorder.h"
+#include "Dictation/DictationActivity.h"
 #include "Dictation/TranscriptHistory.h"
 #include "HUD/HandsFree.h"
 #include "HUD/OverlayHUD.h"
@@ -34,7 +34,7 @@ class DictationCoordinator : public QObject {
 
 public:
     enum class Mode { polished, raw };
-    using Activity = MenuBarController::Activity;
+    using Activity = DictationActivity;
 
     // What the pipeline asks of the other areas, each chosen anew for every dictation.
     struct Services {

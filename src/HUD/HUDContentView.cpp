@@ -3,8 +3,8 @@
 #include "Audio/AudioLevel.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,10 +80,6 @@ void drawGlyph(QPainter& painter, const QString& glyph, const QRectF& disc, cons
     drawLine(painter, glyph, DesignFont::system(12, QFont::Bold), colour, disc, Qt::AlignCenter);
 }
 
-QString translated(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 } // namespace
 
 HUDContentView::HUDContentView(Clock& clock, QWidget* parent)
@@ -196,7 +192,7 @@ QRectF HUDContentView::stopButtonRect() const
 QString HUDContentView::quietText(double seconds)
 {
     const auto rounded = std::isfinite(seconds) ? std::ceil(seconds) : 0.0;
-    return translated("Quiet · stopping in") + u' ' + HandsFree::clock(rounded);
+    return localized("Quiet · stopping in") + u' ' + HandsFree::clock(rounded);
 }
 
 double HUDContentView::textWidth(const QString& text, const QFont& font)
@@ -210,7 +206,7 @@ double HUDContentView::capsuleWidth(const HandsFree& status)
         = status.stopsIn ? textWidth(quietText(*status.stopsIn), quietFont()) + 39 : 97.0;
     const auto clockColumn = std::max(textWidth(clockTemplate, timerFont()), 40.0);
     const auto label
-        = status.lastMinute ? 11 + textWidth(translated("One minute left"), warnFont()) : 0.0;
+        = status.lastMinute ? 11 + textWidth(localized("One minute left"), warnFont()) : 0.0;
     return meter + 11 + clockColumn + label + 51;
 }
 
@@ -219,12 +215,12 @@ QList<HUDContentView::HintPiece> HUDContentView::hintPieces(const HandsFree& sta
     QList<HintPiece> pieces;
     if (status.stopKeys) {
         pieces.append({ *status.stopKeys, true });
-        pieces.append({ translated("or ■ — insert ·"), false });
+        pieces.append({ localized("or ■ — insert ·"), false });
     } else {
-        pieces.append({ translated("■ — insert ·"), false });
+        pieces.append({ localized("■ — insert ·"), false });
     }
     pieces.append({ QStringLiteral("Esc"), true });
-    pieces.append({ translated("— cancel"), false });
+    pieces.append({ localized("— cancel"), false });
     return pieces;
 }
 
@@ -412,7 +408,7 @@ void HUDContentView::drawHandsFree(QPainter& painter, const HandsFree& status) c
     x += 11 + clockColumn;
 
     if (status.lastMinute) {
-        const auto label = translated("One minute left");
+        const auto label = localized("One minute left");
         drawLine(painter, label, warnFont(), Palette::warningInk(),
             lineRect(x + 11, midY, textWidth(label, warnFont()), warnFont()));
     }

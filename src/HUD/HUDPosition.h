@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -10,22 +12,11 @@ namespace quendle {
 class HUDPosition {
 public:
     enum Value { aboveDock, atCursor, off };
-    constexpr HUDPosition(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<HUDPosition, 3>& allCases();
-    // Exactly "aboveDock", "atCursor" or "off".
-    static std::optional<HUDPosition> fromRaw(const QString& raw);
-    QString rawValue() const;
+    QUENDLE_RAW_VALUE_ENUM(
+        HUDPosition, { aboveDock, u"aboveDock" }, { atCursor, u"atCursor" }, { off, u"off" })
     QString id() const { return rawValue(); }
     // Localized.
     QString title() const;
-
-private:
-    Value m_value;
 };
 
 } // namespace quendle

@@ -1,6 +1,7 @@
 #include "HUD/HandsFree.h"
 
-#include <QCoreApplication>
+#include "Support/Localized.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,12 +41,8 @@ QString HandsFree::clock(double seconds)
 HandsFree::MenuLine HandsFree::menuLine() const
 {
     if (lastMinute)
-        return { QCoreApplication::translate("Quendle", "One minute left · stops at") + u' '
-                + clock(600),
-            true };
-    return { QCoreApplication::translate("Quendle", "Hands-free recording ·") + u' '
-            + clock(elapsed),
-        false };
+        return { localized("One minute left · stops at") + u' ' + clock(600), true };
+    return { localized("Hands-free recording ·") + u' ' + clock(elapsed), false };
 }
 
 } // namespace quendle

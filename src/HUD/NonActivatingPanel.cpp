@@ -29,11 +29,28 @@ void NonActivatingPanel::setIgnoresMouseEvents(bool ignores)
     m_ignoresMouse = ignores;
     auto flags = windowFlags();
     flags.setFlag(Qt::WindowTransparentForInput, ignores);
+    applyWindowFlags(flags);
+}
+
+void NonActivatingPanel::applyWindowFlags(Qt::WindowFlags flags)
+{
     // QWidget::setWindowFlags would destroy and recreate the native window; the flag is
     // switched on the window that exists instead.
     overrideWindowFlags(flags);
     if (auto* window = windowHandle())
         window->setFlags(flags);
+}
+
+void NonActivatingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Taking clicks sets the window's input region to the size it has at that moment, and a
+    // resize leaves the region as it was: switching through click-through sets it again.
+    if (m_ignoresMouse)
+        return;
+    const auto flags = windowFlags();
+    applyWindowFlags(flags | Qt::WindowTransparentForInput);
+    applyWindowFlags(flags);
 }
 
 void NonActivatingPanel::orderFront()

@@ -23,7 +23,12 @@ public:
     // Cuts the window to the given shape where no compositor blends its corners.
     void setShape(const QRegion& shape);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void applyWindowFlags(Qt::WindowFlags flags);
+
     bool m_ignoresMouse = true;
     bool m_translucent = false;
 };

@@ -68,8 +68,16 @@ OverlayHUD::~OverlayHUD() = default;
 
 void OverlayHUD::show(const State& state)
 {
-    if (Preferences::hudPosition() == HUDPosition::off)
+    if (Preferences::hudPosition() == HUDPosition::off) {
+        // Switched off during a dictation: what stands would otherwise stay, since the state
+        // that replaces it is not shown and a pill has no timer of its own.
+        if (m_state) {
+            const auto status = m_handsFree;
+            hide();
+            m_handsFree = status;
+        }
         return;
+    }
     m_dismiss.stop();
     if (!m_panel)
         makePanel();

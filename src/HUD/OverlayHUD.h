@@ -26,7 +26,8 @@ public:
     OverlayHUD(const OverlayHUD&) = delete;
     OverlayHUD& operator=(const OverlayHUD&) = delete;
 
-    // Shows a state where the "hudPosition" preference says; does nothing when it is off.
+    // Shows a state where the "hudPosition" preference says. When it is off, nothing is shown
+    // and a state still standing from before is hidden.
     void show(const State& state);
     void hide();
     // Hides only a message (failure, notice, hint).

@@ -2,37 +2,12 @@
 
 #include "Hotkeys/KeyCodeNames.h"
 #include "Support/JsonReader.h"
-#include "Support/RawValue.h"
 
 #include <QJsonArray>
 #include <algorithm>
 #include <vector>
 
 namespace quendle {
-
-const std::array<Hotkey::Trigger, 3>& Hotkey::Trigger::allCases()
-{
-    static const std::array<Trigger, 3> cases { press, holdModifier, doubleTap };
-    return cases;
-}
-
-std::optional<Hotkey::Trigger> Hotkey::Trigger::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<Trigger>(raw);
-}
-
-QString Hotkey::Trigger::rawValue() const
-{
-    switch (m_value) {
-    case press:
-        return QStringLiteral("press");
-    case holdModifier:
-        return QStringLiteral("holdModifier");
-    case doubleTap:
-        return QStringLiteral("doubleTap");
-    }
-    return {};
-}
 
 Hotkey::Hotkey(std::optional<std::uint16_t> keyCode, ModifierSet modifiers, Trigger trigger,
     bool interceptsEvent, std::optional<bool> distinguishesSides)
@@ -73,7 +48,8 @@ QStringList Hotkey::displayCaps() const
     for (const ModifierKey& key : sorted) {
         QString cap = key.symbol();
         if (distinguishesSides && key.side != ModifierKey::Side::only)
-            cap.prepend(key.side == ModifierKey::Side::left ? QLatin1Char('L') : QLatin1Char('R'));
+            cap.prepend(key.side == ModifierKey::Side::left ? QStringLiteral("Left ")
+                                                            : QStringLiteral("Right "));
         caps.append(cap);
     }
     if (keyCode)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Hotkeys/ModifierKey.h"
+#include "Support/RawValue.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -14,18 +15,8 @@ struct Hotkey {
     class Trigger {
     public:
         enum Value { press, holdModifier, doubleTap };
-        constexpr Trigger(Value value)
-            : m_value(value)
-        {
-        }
-        constexpr operator Value() const { return m_value; }
-
-        static const std::array<Trigger, 3>& allCases();
-        static std::optional<Trigger> fromRaw(const QString& raw);
-        QString rawValue() const;
-
-    private:
-        Value m_value;
+        QUENDLE_RAW_VALUE_ENUM(Trigger, { press, u"press" }, { holdModifier, u"holdModifier" },
+            { doubleTap, u"doubleTap" })
     };
 
     // Without `distinguishesSides`, a press hotkey ignores sides and the modifier-only

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -10,23 +12,14 @@ namespace quendle {
 class HotkeyAction {
 public:
     enum Value { dictatePushToTalk, dictateToggle, dictateRaw, cancel, openSettings };
-    constexpr HotkeyAction(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<HotkeyAction, 5>& allCases();
+    QUENDLE_RAW_VALUE_ENUM(HotkeyAction, { dictatePushToTalk, u"dictatePushToTalk" },
+        { dictateToggle, u"dictateToggle" }, { dictateRaw, u"dictateRaw" }, { cancel, u"cancel" },
+        { openSettings, u"openSettings" })
     // The order in which matching tries the actions: ascending raw value.
     static const std::array<HotkeyAction, 5>& matchingOrder();
-    static std::optional<HotkeyAction> fromRaw(const QString& raw);
-    QString rawValue() const;
     QString id() const { return rawValue(); }
     QString title() const; // localized
     QString detail() const; // localized
-
-private:
-    Value m_value;
 };
 
 } // namespace quendle

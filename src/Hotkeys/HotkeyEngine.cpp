@@ -1,9 +1,9 @@
 #include "HotkeyEngine.h"
 
 #include "Platform/Keyboard/X11KeyboardTap.h"
+#include "Support/Localized.h"
 #include "Support/Log.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <pthread.h>
@@ -56,7 +56,7 @@ const QString HotkeyEngine::threadName = QStringLiteral("com.tolmarin.brenvik.ho
 
 QString HotkeyEngine::Failure::localizedDescription() const
 {
-    return QCoreApplication::translate("Quendle",
+    return localized(
         "Quendle cannot watch the keyboard yet. Grant Accessibility — the hotkeys start "
         "working the moment you do.");
 }

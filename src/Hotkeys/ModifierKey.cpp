@@ -1,55 +1,25 @@
 #include "ModifierKey.h"
 
 #include "Support/JsonReader.h"
-#include "Support/RawValue.h"
 
 namespace quendle {
 
-const std::array<ModifierKey::Kind, 6>& ModifierKey::Kind::allCases()
-{
-    static const std::array<Kind, 6> cases { control, option, shift, command, fn, capsLock };
-    return cases;
-}
-
-std::optional<ModifierKey::Kind> ModifierKey::Kind::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<Kind>(raw);
-}
-
-QString ModifierKey::Kind::rawValue() const
-{
-    switch (m_value) {
-    case control:
-        return QStringLiteral("control");
-    case option:
-        return QStringLiteral("option");
-    case shift:
-        return QStringLiteral("shift");
-    case command:
-        return QStringLiteral("command");
-    case fn:
-        return QStringLiteral("fn");
-    case capsLock:
-        return QStringLiteral("capsLock");
-    }
-    return {};
-}
-
+// The names Linux desktops print on their shortcuts.
 QString ModifierKey::Kind::symbol() const
 {
     switch (m_value) {
     case control:
-        return QStringLiteral("⌃");
+        return QStringLiteral("Ctrl");
     case option:
-        return QStringLiteral("⌥");
+        return QStringLiteral("Alt");
     case shift:
-        return QStringLiteral("⇧");
+        return QStringLiteral("Shift");
     case command:
-        return QStringLiteral("⌘");
+        return QStringLiteral("Super");
     case fn:
-        return QStringLiteral("fn");
+        return QStringLiteral("Fn");
     case capsLock:
-        return QStringLiteral("⇪");
+        return QStringLiteral("Caps Lock");
     }
     return {};
 }
@@ -71,30 +41,6 @@ int ModifierKey::Kind::displayRank() const
         return 0;
     }
     return 0;
-}
-
-const std::array<ModifierKey::Side, 3>& ModifierKey::Side::allCases()
-{
-    static const std::array<Side, 3> cases { left, right, only };
-    return cases;
-}
-
-std::optional<ModifierKey::Side> ModifierKey::Side::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<Side>(raw);
-}
-
-QString ModifierKey::Side::rawValue() const
-{
-    switch (m_value) {
-    case left:
-        return QStringLiteral("left");
-    case right:
-        return QStringLiteral("right");
-    case only:
-        return QStringLiteral("only");
-    }
-    return {};
 }
 
 QJsonObject ModifierKey::toJson() const

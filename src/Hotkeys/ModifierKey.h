@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <array>
@@ -14,38 +16,17 @@ struct ModifierKey {
     class Kind {
     public:
         enum Value { control, option, shift, command, fn, capsLock };
-        constexpr Kind(Value value)
-            : m_value(value)
-        {
-        }
-        constexpr operator Value() const { return m_value; }
-
-        static const std::array<Kind, 6>& allCases();
-        static std::optional<Kind> fromRaw(const QString& raw);
-        QString rawValue() const;
+        QUENDLE_RAW_VALUE_ENUM(Kind, { control, u"control" }, { option, u"option" },
+            { shift, u"shift" }, { command, u"command" }, { fn, u"fn" }, { capsLock, u"capsLock" })
         QString symbol() const;
         // The order in which key caps show modifiers: capsLock first, command last.
         int displayRank() const;
-
-    private:
-        Value m_value;
     };
 
     class Side {
     public:
         enum Value { left, right, only };
-        constexpr Side(Value value)
-            : m_value(value)
-        {
-        }
-        constexpr operator Value() const { return m_value; }
-
-        static const std::array<Side, 3>& allCases();
-        static std::optional<Side> fromRaw(const QString& raw);
-        QString rawValue() const;
-
-    private:
-        Value m_value;
+        QUENDLE_RAW_VALUE_ENUM(Side, { left, u"left" }, { right, u"right" }, { only, u"only" })
     };
 
     Kind kind;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -11,18 +13,8 @@ namespace quendle {
 class InsertionMethod {
 public:
     enum Value { clipboard, accessibility };
-    constexpr InsertionMethod(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<InsertionMethod, 2>& allCases();
-    static std::optional<InsertionMethod> fromRaw(const QString& raw);
-    QString rawValue() const;
-
-private:
-    Value m_value;
+    QUENDLE_RAW_VALUE_ENUM(
+        InsertionMethod, { clipboard, u"clipboard" }, { accessibility, u"accessibility" })
 };
 
 } // namespace quendle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QString>
 #include <QUrl>
 #include <array>
@@ -10,36 +12,19 @@ namespace quendle {
 class Permission {
 public:
     enum Value { accessibility, microphone };
-    constexpr Permission(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<Permission, 2>& allCases();
-    QString rawValue() const;
+    QUENDLE_RAW_VALUE_ENUM(
+        Permission, { accessibility, u"accessibility" }, { microphone, u"microphone" })
     QString id() const { return rawValue(); }
     QString title() const; // localized
     QString rationale() const; // localized
     QUrl settingsURL() const;
-
-private:
-    Value m_value;
 };
 
 class PermissionState {
 public:
     enum Value { granted, denied, notDetermined };
-    constexpr PermissionState(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-    // The case name, as the log writes it.
-    QString name() const;
-
-private:
-    Value m_value;
+    QUENDLE_NAMED_ENUM(PermissionState, { granted, u"granted" }, { denied, u"denied" },
+        { notDetermined, u"notDetermined" })
 };
 
 } // namespace quendle

@@ -1,34 +1,8 @@
 #include "PolishModel.h"
 
-#include "Support/RawValue.h"
-
-#include <QCoreApplication>
+#include "Support/Localized.h"
 
 namespace quendle {
-
-const std::array<PolishModel, 3>& PolishModel::allCases()
-{
-    static const std::array<PolishModel, 3> cases { gpt5Mini, gpt5Nano, gpt4oMini };
-    return cases;
-}
-
-std::optional<PolishModel> PolishModel::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<PolishModel>(raw);
-}
-
-QString PolishModel::rawValue() const
-{
-    switch (m_value) {
-    case gpt5Mini:
-        return QStringLiteral("gpt-5-mini");
-    case gpt5Nano:
-        return QStringLiteral("gpt-5-nano");
-    case gpt4oMini:
-        return QStringLiteral("gpt-4o-mini");
-    }
-    return {};
-}
 
 QString PolishModel::displayName() const
 {
@@ -54,14 +28,14 @@ QString PolishModel::summary() const
 {
     switch (m_value) {
     case gpt5Mini:
-        return QCoreApplication::translate("Quendle",
+        return localized(
             "The safe choice. Follows the \"rewrite, never invent\" rule most reliably.");
     case gpt5Nano:
-        return QCoreApplication::translate("Quendle",
+        return localized(
             "Cheapest and quickest. More likely to over-edit or answer the text instead of "
             "tidying it.");
     case gpt4oMini:
-        return QCoreApplication::translate("Quendle", "The older small model, kept as a fallback.");
+        return localized("The older small model, kept as a fallback.");
     }
     return {};
 }

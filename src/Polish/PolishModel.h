@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -10,23 +12,13 @@ namespace quendle {
 class PolishModel {
 public:
     enum Value { gpt5Mini, gpt5Nano, gpt4oMini };
-    constexpr PolishModel(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<PolishModel, 3>& allCases();
-    static std::optional<PolishModel> fromRaw(const QString& raw);
-    QString rawValue() const;
+    QUENDLE_RAW_VALUE_ENUM(PolishModel, { gpt5Mini, u"gpt-5-mini" }, { gpt5Nano, u"gpt-5-nano" },
+        { gpt4oMini, u"gpt-4o-mini" })
     QString id() const { return rawValue(); }
     QString displayName() const; // plain text, not localized
     // "minimal" for the GPT-5 models, nothing for gpt-4o-mini.
     std::optional<QString> reasoningEffort() const;
     QString summary() const; // localized
-
-private:
-    Value m_value;
 };
 
 } // namespace quendle

@@ -1,8 +1,8 @@
 #include "PolishPrompt.h"
 
+#include "Support/Localized.h"
 #include "Support/Text.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -11,8 +11,7 @@ namespace quendle {
 
 QString PolishPrompt::Failure::localizedDescription() const
 {
-    return QCoreApplication::translate(
-        "Quendle", "The polishing prompt is missing from the app bundle.");
+    return localized("The polishing prompt is missing from the app bundle.");
 }
 
 PolishPrompt::Templates PolishPrompt::templates(const QString& folder)

@@ -1,48 +1,20 @@
 #include "TextStyle.h"
 
-#include "Support/RawValue.h"
-
-#include <QCoreApplication>
+#include "Support/Localized.h"
 
 namespace quendle {
-
-const std::array<TextStyle, 4>& TextStyle::allCases()
-{
-    static const std::array<TextStyle, 4> cases { strict, plain, chat, lively };
-    return cases;
-}
-
-std::optional<TextStyle> TextStyle::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<TextStyle>(raw);
-}
-
-QString TextStyle::rawValue() const
-{
-    switch (m_value) {
-    case strict:
-        return QStringLiteral("strict");
-    case plain:
-        return QStringLiteral("plain");
-    case chat:
-        return QStringLiteral("chat");
-    case lively:
-        return QStringLiteral("lively");
-    }
-    return {};
-}
 
 QString TextStyle::displayName() const
 {
     switch (m_value) {
     case strict:
-        return QCoreApplication::translate("Quendle", "Strict");
+        return localized("Strict");
     case plain:
-        return QCoreApplication::translate("Quendle", "Regular");
+        return localized("Regular");
     case chat:
-        return QCoreApplication::translate("Quendle", "Like in a chat");
+        return localized("Like in a chat");
     case lively:
-        return QCoreApplication::translate("Quendle", "Lively");
+        return localized("Lively");
     }
     return {};
 }
@@ -51,17 +23,13 @@ QString TextStyle::sample() const
 {
     switch (m_value) {
     case strict:
-        return QCoreApplication::translate(
-            "Quendle", "Hey, are you free for lunch tomorrow? Let’s do 12 if that works.");
+        return localized("Hey, are you free for lunch tomorrow? Let’s do 12 if that works.");
     case plain:
-        return QCoreApplication::translate(
-            "Quendle", "Hey, are you free for lunch tomorrow? Let’s do 12 if that works");
+        return localized("Hey, are you free for lunch tomorrow? Let’s do 12 if that works");
     case chat:
-        return QCoreApplication::translate(
-            "Quendle", "hey are you free for lunch tomorrow? let’s do 12 if that works");
+        return localized("hey are you free for lunch tomorrow? let’s do 12 if that works");
     case lively:
-        return QCoreApplication::translate(
-            "Quendle", "Hey! Are you free for lunch tomorrow? Let’s do 12 if that works!");
+        return localized("Hey! Are you free for lunch tomorrow? Let’s do 12 if that works!");
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -10,21 +12,11 @@ namespace quendle {
 class TextStyle {
 public:
     enum Value { strict, plain, chat, lively };
-    constexpr TextStyle(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<TextStyle, 4>& allCases();
-    static std::optional<TextStyle> fromRaw(const QString& raw);
-    QString rawValue() const;
+    QUENDLE_RAW_VALUE_ENUM(TextStyle, { strict, u"strict" }, { plain, u"plain" }, { chat, u"chat" },
+        { lively, u"lively" })
     QString id() const { return rawValue(); }
     QString displayName() const; // localized
     QString sample() const; // localized
-
-private:
-    Value m_value;
 };
 
 } // namespace quendle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/Error.h"
+#include "Support/RawValue.h"
 
 #include <QString>
 #include <chrono>
@@ -19,15 +20,8 @@ public:
     class Account {
     public:
         enum Value { openAIKey, deviceToken };
-        constexpr Account(Value value)
-            : m_value(value)
-        {
-        }
-        constexpr operator Value() const { return m_value; }
-        QString rawValue() const; // "openai-api-key", "device-token"
-
-    private:
-        Value m_value;
+        QUENDLE_RAW_VALUE_ENUM(
+            Account, { openAIKey, u"openai-api-key" }, { deviceToken, u"device-token" })
     };
 
     class Failure : public Error {

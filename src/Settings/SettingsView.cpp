@@ -3,11 +3,12 @@
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Settings/GeneralTab.h"
+#include "Settings/HotkeysTab.h"
 #include "Settings/SettingsSelection.h"
 #include "Settings/TabPill.h"
-#include "Support/RawValue.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -55,52 +56,21 @@ private:
 
 } // namespace
 
-const std::array<SettingsView::Tab, 6>& SettingsView::Tab::allCases()
-{
-    static const std::array<Tab, 6> cases { general, keys, model, dictionary, permissions,
-        account };
-    return cases;
-}
-
-std::optional<SettingsView::Tab> SettingsView::Tab::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<Tab>(raw);
-}
-
-QString SettingsView::Tab::rawValue() const
-{
-    switch (m_value) {
-    case general:
-        return QStringLiteral("general");
-    case keys:
-        return QStringLiteral("keys");
-    case model:
-        return QStringLiteral("model");
-    case dictionary:
-        return QStringLiteral("dictionary");
-    case permissions:
-        return QStringLiteral("permissions");
-    case account:
-        return QStringLiteral("account");
-    }
-    return {};
-}
-
 QString SettingsView::Tab::title() const
 {
     switch (m_value) {
     case general:
-        return QCoreApplication::translate("Quendle", "General");
+        return localized("General");
     case keys:
-        return QCoreApplication::translate("Quendle", "Hotkeys");
+        return localized("Hotkeys");
     case model:
-        return QCoreApplication::translate("Quendle", "Model");
+        return localized("Model");
     case dictionary:
-        return QCoreApplication::translate("Quendle", "Vocabulary");
+        return localized("Vocabulary");
     case permissions:
-        return QCoreApplication::translate("Quendle", "Permissions");
+        return localized("Permissions");
     case account:
-        return QCoreApplication::translate("Quendle", "Account");
+        return localized("Account");
     }
     return {};
 }
@@ -227,11 +197,24 @@ void SettingsView::buildContent()
     m_tabView->show();
 }
 
-// Each tab's own view is not built yet: an empty area stands in for it, made afresh each time
-// the tab is selected.
+// Made afresh each time the tab is selected, with a model of its own.
 QWidget* SettingsView::makeTabView(Tab tab)
 {
-    auto* view = new QWidget;
+    QWidget* view = nullptr;
+    switch (tab) {
+    case Tab::general:
+        view = new GeneralTab(m_hotkeys);
+        break;
+    case Tab::keys:
+        view = new HotkeysTab(*m_hotkeys, [this] {
+            if (m_selection.tab() != Tab::permissions)
+                m_selection.setTab(Tab::permissions);
+        });
+        break;
+    default:
+        view = new QWidget;
+        break;
+    }
     view->setObjectName(tab.rawValue());
     view->setAccessibleName(tab.title());
     return view;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -25,24 +27,15 @@ public:
     class Tab {
     public:
         enum Value { general, keys, model, dictionary, permissions, account };
+        QUENDLE_RAW_VALUE_ENUM(Tab, { general, u"general" }, { keys, u"keys" }, { model, u"model" },
+            { dictionary, u"dictionary" }, { permissions, u"permissions" }, { account, u"account" })
         constexpr Tab() = default;
-        constexpr Tab(Value value)
-            : m_value(value)
-        {
-        }
-        constexpr operator Value() const { return m_value; }
 
-        static const std::array<Tab, 6>& allCases();
-        static std::optional<Tab> fromRaw(const QString& raw);
-        QString rawValue() const;
         QString id() const { return rawValue(); }
         QString title() const; // localized
 
         // The tabs of the tab bar for the service mode of this moment.
         static std::vector<Tab> visible();
-
-    private:
-        Value m_value = general;
     };
 
     SettingsView(HotkeyManager* hotkeys, SettingsSelection& selection, QWidget* parent = nullptr);

@@ -2,8 +2,8 @@
 
 #include "DesignSystem/Palette.h"
 #include "Platform/Application/WindowActivation.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -43,7 +43,7 @@ void SettingsWindowController::makeWindow()
     m_window = std::make_unique<QWidget>(nullptr,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    m_window->setWindowTitle(QCoreApplication::translate("Quendle", "Quendle Settings"));
+    m_window->setWindowTitle(localized("Quendle Settings"));
     QPalette palette = m_window->palette();
     palette.setColor(QPalette::Window, Palette::window());
     m_window->setPalette(palette);

@@ -1,6 +1,7 @@
 #include "TranscriptionError.h"
 
-#include <QCoreApplication>
+#include "Support/Localized.h"
+
 #include <memory>
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
@@ -9,11 +10,6 @@
 namespace quendle {
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 struct DateFormatCloser {
     void operator()(UDateFormat* format) const { udat_close(format); }
@@ -86,39 +82,41 @@ QString TranscriptionError::localizedDescription() const
 {
     switch (m_kind) {
     case Kind::serverError:
-        return tr("OpenAI is having trouble.") + QStringLiteral(" (HTTP %1)").arg(m_status);
+        return localized("OpenAI is having trouble.") + QStringLiteral(" (HTTP %1)").arg(m_status);
     case Kind::unexpected:
-        return tr("Unexpected response from OpenAI.") + QStringLiteral(" (%1)").arg(m_detail);
+        return localized("Unexpected response from OpenAI.")
+            + QStringLiteral(" (%1)").arg(m_detail);
     case Kind::onDeviceOnly:
-        return tr("Cloud dictation is limited for now.");
+        return localized("Cloud dictation is limited for now.");
     case Kind::cloudPaused:
         if (!m_date)
-            return tr("Cloud dictation is limited for now.");
-        return tr("Cloud dictation is limited until") + u' ' + day(*m_date) + u'.';
+            return localized("Cloud dictation is limited for now.");
+        return localized("Cloud dictation is limited until") + u' ' + day(*m_date) + u'.';
     case Kind::noNetwork:
-        return tr("No internet connection.");
+        return localized("No internet connection.");
     case Kind::connectionLost:
-        return tr("The connection broke. Trying again usually works.");
+        return localized("The connection broke. Trying again usually works.");
     case Kind::timedOut:
-        return tr("The server did not respond in time. Try again.");
+        return localized("The server did not respond in time. Try again.");
     case Kind::invalidAPIKey:
-        return tr("The API key was rejected. Check it in Settings → Model.");
+        return localized("The API key was rejected. Check it in Settings → Model.");
     case Kind::quotaExhausted:
-        return tr("Your OpenAI account is out of credit. Waiting will not help — top it up.");
+        return localized(
+            "Your OpenAI account is out of credit. Waiting will not help — top it up.");
     case Kind::rateLimited:
-        return tr("Too many requests. Wait a moment and try again.");
+        return localized("Too many requests. Wait a moment and try again.");
     case Kind::audioTooLarge:
-        return tr("The recording is too long to send. The limit is 25 MB.");
+        return localized("The recording is too long to send. The limit is 25 MB.");
     case Kind::emptyAudio:
-        return tr("Nothing was recorded.");
+        return localized("Nothing was recorded.");
     case Kind::missingAPIKey:
-        return tr("No API key yet. Add one in Settings → Model.");
+        return localized("No API key yet. Add one in Settings → Model.");
     case Kind::cancelled:
-        return tr("Cancelled.");
+        return localized("Cancelled.");
     case Kind::signedOut:
-        return tr("This Mac is signed out. Sign in from Settings → Account.");
+        return localized("This Mac is signed out. Sign in from Settings → Account.");
     case Kind::serviceUnavailable:
-        return tr("Can’t reach the server. Try again in a moment.");
+        return localized("Can’t reach the server. Try again in a moment.");
     }
     return {};
 }

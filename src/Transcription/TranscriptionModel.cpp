@@ -1,9 +1,8 @@
 #include "TranscriptionModel.h"
 
 #include "Support/Icu.h"
-#include "Support/RawValue.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <unicode/numberformatter.h>
 
@@ -27,22 +26,6 @@ QString usDollars(double amount, const icu::Locale& locale)
 
 } // namespace
 
-const std::array<TranscriptionModel, 1>& TranscriptionModel::allCases()
-{
-    static const std::array<TranscriptionModel, 1> cases { gptTranscribe };
-    return cases;
-}
-
-std::optional<TranscriptionModel> TranscriptionModel::fromRaw(const QString& raw)
-{
-    return caseWithRawValue<TranscriptionModel>(raw);
-}
-
-QString TranscriptionModel::rawValue() const
-{
-    return QStringLiteral("gpt-transcribe");
-}
-
 QString TranscriptionModel::displayName() const
 {
     return QStringLiteral("GPT transcribe");
@@ -50,7 +33,7 @@ QString TranscriptionModel::displayName() const
 
 QString TranscriptionModel::summary() const
 {
-    return QCoreApplication::translate("Quendle",
+    return localized(
         "OpenAI's current model for recorded speech. It replaced Whisper and the GPT-4o "
         "transcribers, which stop working in February 2027.");
 }
@@ -68,7 +51,7 @@ double TranscriptionModel::pricePerHourUSD() const
 QString TranscriptionModel::pricePerHourText() const
 {
     return usDollars(pricePerHourUSD(), icu::Locale::getDefault()) + QLatin1Char(' ')
-        + QCoreApplication::translate("Quendle", "per hour");
+        + localized("per hour");
 }
 
 } // namespace quendle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RawValue.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -10,15 +12,7 @@ namespace quendle {
 class TranscriptionModel {
 public:
     enum Value { gptTranscribe };
-    constexpr TranscriptionModel(Value value)
-        : m_value(value)
-    {
-    }
-    constexpr operator Value() const { return m_value; }
-
-    static const std::array<TranscriptionModel, 1>& allCases();
-    static std::optional<TranscriptionModel> fromRaw(const QString& raw);
-    QString rawValue() const; // also the model name sent to OpenAI
+    QUENDLE_RAW_VALUE_ENUM(TranscriptionModel, { gptTranscribe, u"gpt-transcribe" })
     QString id() const { return rawValue(); }
     QString displayName() const; // plain text
     QString summary() const; // localized
@@ -27,9 +21,6 @@ public:
     // The hourly price as US-dollar currency in the user's locale (ICU's default) with two fraction
     // digits, one space and the localized "per hour".
     QString pricePerHourText() const;
-
-private:
-    Value m_value;
 };
 
 } // namespace quendle

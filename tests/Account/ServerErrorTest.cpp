@@ -99,6 +99,17 @@ TEST(ServerErrorTest, BecomesTheDictationErrorWithTheServicesWait)
             TranscriptionError::audioTooLarge(), std::nullopt },
         { "another refusal", ServerError::refused(QStringLiteral("other_code"), 422, {}),
             TranscriptionError::unexpected(QStringLiteral("other_code (HTTP 422)")), std::nullopt },
+        { "a code holding a placeholder stays as sent",
+            ServerError::refused(QStringLiteral("odd_%1_code"), 400, {}),
+            TranscriptionError::unexpected(QStringLiteral("odd_%1_code (HTTP 400)")),
+            std::nullopt },
+        { "a code with control characters is cleaned",
+            ServerError::refused(QStringLiteral("\n bad\r\n\tcode\x1b[31m "), 400, {}),
+            TranscriptionError::unexpected(QStringLiteral("bad code [31m (HTTP 400)")),
+            std::nullopt },
+        { "a long code is cut", ServerError::refused(QString(300, u'x'), 409, {}),
+            TranscriptionError::unexpected(QString(200, u'x') + QStringLiteral(" (HTTP 409)")),
+            std::nullopt },
         { "unavailable", ServerError::unavailable(5.0), TranscriptionError::serviceUnavailable(),
             5.0 },
         { "unavailable without a wait", ServerError::unavailable(std::nullopt),
@@ -109,7 +120,14 @@ TEST(ServerErrorTest, BecomesTheDictationErrorWithTheServicesWait)
     };
     for (const Case& c : cases) {
         const auto [error, wait] = c.error.asTranscriptionError();
-        EXPECT_EQ(error, c.expected) << c.name;
+        EXPECT_EQ(error, c.expected)
+            << c.name << ": got " << error.localizedDescription().toStdString();
         EXPECT_EQ(wait, c.wait) << c.name;
     }
+}
+
+TEST(ServerErrorTest, TheLoggedDescriptionKeepsACodeThatHoldsAPlaceholder)
+{
+    EXPECT_EQ(ServerError::refused(QStringLiteral("odd_%1_code"), 400, {}).localizedDescription(),
+        QStringLiteral("refused(code: odd_%1_code, status: 400)"));
 }

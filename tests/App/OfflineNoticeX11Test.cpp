@@ -1,12 +1,10 @@
 #include "App/OfflineNotice.h"
 #include "App/OfflineNoticeView.h"
+#include "support/Screenshots.h"
 #include "support/X11Input.h"
 
-#include <QDir>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -38,11 +36,7 @@ TEST(OfflineNoticeX11Test, AppearingLeavesTheFocusWhereItWas)
     EXPECT_LT(std::abs(view->geometry().center().x() - 900), 2);
     EXPECT_GE(view->geometry().top(), 300);
 
-    QDir().mkpath(QStringLiteral("/tmp/quendle-shots"));
-    const auto frame = view->geometry();
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-        .save(QStringLiteral("/tmp/quendle-shots/x11-on-device-notice.png"));
+    test::saveScreenAreaWhenAsked(view->geometry(), QStringLiteral("x11-on-device-notice"));
 
     view->gotIt()->click();
     QTest::qWait(0);

@@ -117,6 +117,23 @@ TEST(BrenSliderTest, ShowsTheOwnersValueAndAsksForChangesByMouse)
     EXPECT_DOUBLE_EQ(slider.value(), 0.25);
 }
 
+// The widget clips its painting: the knob must lie inside it at either end of the range.
+TEST(BrenSliderTest, TheKnobIsDrawnWholeAtEveryValue)
+{
+    ScopedColorScheme scheme(false);
+    const QColor background(128, 128, 128);
+    for (const double value : { 0.0, 0.02, 0.5, 0.98, 1.0 }) {
+        SCOPED_TRACE(value);
+        BrenSlider slider(value, 0, 1, QStringLiteral("Volume"));
+        slider.resize(200, 18);
+        const auto drawn = image(slider, background);
+        int knobPixels = 0;
+        for (int x = 0; x < drawn.width(); ++x)
+            knobPixels += colourNear(pixelAt(drawn, x + 0.5, 9), Qt::white, 12) ? 1 : 0;
+        EXPECT_GE(knobPixels, 16);
+    }
+}
+
 TEST(BrenSliderTest, DegenerateStripsAndRangesWriteTheLowerBoundNeverNaN)
 {
     BrenSlider empty(3, 2, 2, QStringLiteral("x"));

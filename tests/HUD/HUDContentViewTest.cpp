@@ -1,10 +1,12 @@
 #include "HUD/HUDContentView.h"
 
+#include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 #include "fakes/FixedColorScheme.h"
 #include "fakes/VirtualClock.h"
 #include "support/Pixels.h"
 
+#include <QFontMetricsF>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -200,26 +202,52 @@ TEST_P(HUDContentViewTest, LastMinuteTurnsTheClockAmber)
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, HUDContentViewTest, ::testing::Bool());
 
+// The widths are measured here from the texts and fonts the overlay's drawing names, so that a
+// lost label, a wrong text or a wrong font in the code's own measuring shows.
 TEST(HUDContentViewGeometryTest, SizesFollowTheirParts)
 {
-    const auto plain = status(10);
-    const auto ending = status(550);
-    const auto quiet = status(10, std::nullopt, 70);
-    const auto clockColumn = std::max(
-        HUDContentView::textWidth(QStringLiteral("10:00"), HUDContentView::timerFont()), 40.0);
-    EXPECT_DOUBLE_EQ(HUDContentView::capsuleWidth(plain), 97 + 11 + clockColumn + 51);
-    EXPECT_DOUBLE_EQ(HUDContentView::capsuleWidth(ending),
-        HUDContentView::capsuleWidth(plain) + 11
-            + HUDContentView::textWidth(
-                QStringLiteral("One minute left"), HUDContentView::warnFont()));
-    EXPECT_DOUBLE_EQ(HUDContentView::capsuleWidth(quiet),
-        HUDContentView::textWidth(HUDContentView::quietText(50), HUDContentView::quietFont()) + 39
-            + 11 + clockColumn + 51);
-    for (const auto& s : { plain, ending, quiet, status(1, QStringLiteral("⌥Space")) }) {
-        const auto size = HUDContentView::handsFreeSize(s);
-        EXPECT_EQ(size.height(), 96);
-        EXPECT_DOUBLE_EQ(size.width(),
-            std::max(HUDContentView::capsuleWidth(s), HUDContentView::hintWidth(s)) + 18);
+    const auto width = [](const QString& text, const QFont& font) {
+        return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+    };
+    const auto timer = DesignFont::system(16, QFont::DemiBold);
+    const auto quiet = DesignFont::system(12.5);
+    const auto warn = DesignFont::system(12.5, QFont::Medium);
+    const auto hint = DesignFont::system(12);
+    const auto cap = DesignFont::monospaced(11, QFont::Medium);
+    const auto clockColumn = std::max(width(QStringLiteral("10:00"), timer), 40.0);
+    const auto plainHint = width(QStringLiteral("■ — insert ·"), hint)
+        + width(QStringLiteral("Esc"), cap) + 8 + width(QStringLiteral("— cancel"), hint) + 2 * 6
+        + 20;
+    const struct {
+        const char* name;
+        HandsFree status;
+        double capsule;
+        double hint;
+    } cases[] = {
+        { "twelve bars and the clock", status(10), 97 + 11 + clockColumn + 51, plainHint },
+        { "the last minute adds its label", status(550),
+            97 + 11 + clockColumn + 11 + width(QStringLiteral("One minute left"), warn) + 51,
+            plainHint },
+        { "the countdown replaces the bars", status(10, std::nullopt, 70),
+            width(QStringLiteral("Quiet · stopping in 0:50"), quiet) + 39 + 11 + clockColumn + 51,
+            plainHint },
+        { "the stop keys lead the hint", status(1, QStringLiteral("Alt+Space")),
+            97 + 11 + clockColumn + 51,
+            width(QStringLiteral("Alt+Space"), cap) + 8
+                + width(QStringLiteral("or ■ — insert ·"), hint) + width(QStringLiteral("Esc"), cap)
+                + 8 + width(QStringLiteral("— cancel"), hint) + 3 * 6 + 20 },
+        { "a hint wider than the capsule sets the width", status(1, QString(60, u'W')),
+            97 + 11 + clockColumn + 51,
+            width(QString(60, u'W'), cap) + 8 + width(QStringLiteral("or ■ — insert ·"), hint)
+                + width(QStringLiteral("Esc"), cap) + 8 + width(QStringLiteral("— cancel"), hint)
+                + 3 * 6 + 20 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(HUDContentView::capsuleWidth(c.status), c.capsule);
+        EXPECT_DOUBLE_EQ(HUDContentView::hintWidth(c.status), c.hint);
+        EXPECT_EQ(
+            HUDContentView::handsFreeSize(c.status), QSizeF(std::max(c.capsule, c.hint) + 18, 96));
     }
 }
 

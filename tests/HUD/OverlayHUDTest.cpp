@@ -45,6 +45,39 @@ TEST_F(OverlayHUDTest, SwitchedOffItCreatesNothingAndStoresNothing)
     EXPECT_EQ(hud.panel(), nullptr);
 }
 
+// Switched off mid-dictation, the state that would have replaced the pill must not leave the
+// pill standing: a recording or processing pill has no timer of its own to hide it.
+TEST_F(OverlayHUDTest, SwitchedOffDuringADictationTheNextStateHidesThePill)
+{
+    const struct {
+        const char* name;
+        std::optional<HandsFree> handsFree;
+        State shown;
+        State next;
+    } cases[] = {
+        { "recording, then a failure", std::nullopt, State::recording(),
+            State::failed(QStringLiteral("Nothing was recorded.")) },
+        { "processing, then a failure", std::nullopt, State::processing(),
+            State::failed(QStringLiteral("Nothing was recognised.")) },
+        { "processing, then a notice", std::nullopt, State::processing(), State::notice(notice()) },
+        { "hands-free, then processing", status(3), State::recording(), State::processing() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences::setHudPosition(HUDPosition::aboveDock);
+        hud.setHandsFree(c.handsFree);
+        hud.show(c.shown);
+        ASSERT_TRUE(hud.panel()->isVisible());
+        Preferences::setHudPosition(HUDPosition::off);
+        hud.show(c.next);
+        EXPECT_FALSE(hud.panel()->isVisible());
+        EXPECT_FALSE(hud.state().has_value());
+        EXPECT_FALSE(hud.content()->isAnimating());
+        clock.advance(10s);
+        EXPECT_FALSE(hud.panel()->isVisible());
+    }
+}
+
 TEST_F(OverlayHUDTest, EachStateGetsItsSize)
 {
     const struct {

@@ -2,13 +2,12 @@
 #include "HUD/NonActivatingPanel.h"
 #include "HUD/OverlayHUD.h"
 #include "Settings/Preferences.h"
+#include "support/Screenshots.h"
 #include "support/X11Input.h"
 
-#include <QDir>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -20,12 +19,8 @@ using quendle::test::X11Input;
 // What the desktop shows where the panel stands, shape and all.
 void screenshot(const NonActivatingPanel& panel, const QString& name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/quendle-shots"));
     QTest::qWait(50);
-    const auto frame = panel.geometry().adjusted(-6, -6, 6, 6);
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-        .save(QStringLiteral("/tmp/quendle-shots/%1.png").arg(name));
+    test::saveScreenAreaWhenAsked(panel.geometry().adjusted(-6, -6, 6, 6), name);
 }
 
 // A window of "another application" that has the keyboard focus, as the one the user dictates
@@ -108,6 +103,53 @@ TEST_F(OverlayHUDX11Test, ClickingTheStopControlStopsWithoutTakingTheFocus)
     X11Input::clickAt(hud.content()->mapToGlobal(stop));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 1; }, 3000));
     expectFocusStays();
+}
+
+// The panel's window outlives its states. One that was small and let clicks through must take
+// them over the whole of the larger state that follows, where its controls lie.
+TEST_F(OverlayHUDX11Test, ControlsTakeClicksAfterASmallerStateThatLetThemThrough)
+{
+    int stops = 0;
+    std::optional<DictationNotice::Action> action;
+    hud.onStop = [&] { ++stops; };
+    hud.onNoticeAction = [&](DictationNotice::Action a) { action = a; };
+    const auto* content = [&] {
+        hud.show(State::processing());
+        return hud.content();
+    }();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
+    const struct {
+        const char* name;
+        std::function<void()> showControl;
+        std::function<QPointF()> control;
+        std::function<bool()> answered;
+    } cases[] = {
+        { "the hands-free stop control",
+            [&] {
+                hud.setHandsFree(HandsFree(std::nullopt, 30, 0, 600, 120));
+                hud.show(State::recording());
+            },
+            [&] { return content->stopButtonRect().center(); }, [&] { return stops == 1; } },
+        { "the notice button",
+            [&] {
+                hud.setHandsFree(std::nullopt);
+                hud.show(State::notice({ QStringLiteral("Can’t reach the server"), std::nullopt,
+                    DictationNotice::Action::retry, DictationNotice::Tone::alert }));
+            },
+            // The button ends 12 points before the right edge, at mid-height.
+            [&] { return QPointF(content->width() - 20, content->height() / 2.0); },
+            [&] { return action == DictationNotice::Action::retry; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hud.show(State::processing());
+        ASSERT_TRUE(hud.panel()->isVisible());
+        c.showControl();
+        ASSERT_GT(hud.panel()->width(), 112);
+        X11Input::clickAt(content->mapToGlobal(c.control().toPoint()));
+        EXPECT_TRUE(QTest::qWaitFor(c.answered, 3000));
+        expectFocusStays();
+    }
 }
 
 TEST_F(OverlayHUDX11Test, AFailureLetsTheClickThroughToTheWindowBelow)

@@ -7,10 +7,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quendle;
 
@@ -48,6 +52,41 @@ protected:
 
     QTemporaryDir folder;
 };
+
+// The tests run as root, who reads and renames any file: within this scope the calling thread
+// obeys file permissions as a user's program does.
+class FilePermissionsApply {
+public:
+    FilePermissionsApply()
+    {
+        EXPECT_EQ(::syscall(SYS_capget, &m_header, m_saved), 0);
+        __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+        reduced[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        EXPECT_EQ(::syscall(SYS_capset, &m_header, reduced), 0);
+    }
+    ~FilePermissionsApply() { ::syscall(SYS_capset, &m_header, m_saved); }
+    FilePermissionsApply(const FilePermissionsApply&) = delete;
+    FilePermissionsApply& operator=(const FilePermissionsApply&) = delete;
+
+private:
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[2] {};
+};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
+}
+
+void writeFile(const QString& path, const QByteArray& contents, QFileDevice::Permissions mode)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    ASSERT_TRUE(file.setPermissions(mode));
+}
 
 TEST_F(UserDefaultsTest, EveryTypeRoundTripsThroughTheFile)
 {
@@ -240,11 +279,78 @@ TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsReportedOnce)
     for (const LogRecord& record : logs->records())
         errors += record.level == LogLevel::Error && record.message.contains(path()) ? 1 : 0;
     EXPECT_EQ(errors, 1);
+}
 
-    // Writing stores the store's state as it stands: the new key alone, as valid JSON.
-    defaults.setBool(QStringLiteral("polishEnabled"), true);
-    EXPECT_EQ(fileObject(), QJsonObject({ { QStringLiteral("polishEnabled"), true } }));
-    EXPECT_TRUE(UserDefaults(path()).boolean(QStringLiteral("polishEnabled")));
+TEST(UserDefaultsUnreadableTest, AnUnreadableFileIsMovedAsideBeforeTheFirstWrite)
+{
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        QFileDevice::Permissions mode;
+    };
+    const Case cases[] = {
+        { "syntax error", R"({"playSounds": false, "cut off)",
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner },
+        { "no read permission", R"({"playSounds": false})", QFileDevice::WriteOwner },
+    };
+    const QRegularExpression asideName(
+        QStringLiteral(R"(^defaults\.unreadable-(\d{8}-\d{6})\.json$)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedLogCapture logs;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("defaults.json"));
+        writeFile(path, c.contents, c.mode);
+        const QDateTime start = QDateTime::currentDateTime().addMSecs(-1000);
+        {
+            const FilePermissionsApply permissions;
+            UserDefaults defaults(path);
+            EXPECT_FALSE(defaults.contains(QStringLiteral("playSounds")));
+            defaults.setBool(QStringLiteral("polishEnabled"), true);
+            defaults.setBool(QStringLiteral("playSounds"), true);
+        }
+        const QDateTime end = QDateTime::currentDateTime();
+
+        const QStringList entries = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(entries.size(), 2) << entries.join(QLatin1Char(' ')).toStdString();
+        const QString aside = entries.at(entries.at(0) == QStringLiteral("defaults.json") ? 1 : 0);
+        const QRegularExpressionMatch match = asideName.match(aside);
+        ASSERT_TRUE(match.hasMatch()) << aside.toStdString();
+        const QDateTime named
+            = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+        EXPECT_TRUE(named >= start && named <= end) << aside.toStdString();
+        EXPECT_EQ(contentsOf(folder.filePath(aside)), c.contents);
+        EXPECT_TRUE(logs->anyLineContains(folder.filePath(aside)));
+
+        EXPECT_EQ(QJsonDocument::fromJson(contentsOf(path)).object(),
+            QJsonObject({ { QStringLiteral("polishEnabled"), true },
+                { QStringLiteral("playSounds"), true } }));
+    }
+}
+
+TEST(UserDefaultsUnreadableTest, AnUnreadableFileThatCannotBeMovedIsNotWrittenOver)
+{
+    test::ScopedLogCapture logs;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    const QByteArray corrupt = R"({"playSounds": false,)";
+    writeFile(path, corrupt, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QFileDevice::Permissions folderMode = QFile::permissions(folder.path());
+    ASSERT_TRUE(
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    {
+        const FilePermissionsApply permissions;
+        UserDefaults(path).setBool(QStringLiteral("polishEnabled"), true);
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), folderMode));
+
+    EXPECT_EQ(contentsOf(path), corrupt);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("defaults.json") }));
+    const QStringList lines = logs->messages();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return line.contains(path) && line.contains(QStringLiteral("not written"));
+    })) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(UserDefaultsTest, AFileThatHoldsNoObjectCountsAsCorrupt)

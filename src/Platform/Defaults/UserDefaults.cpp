@@ -112,6 +112,8 @@ struct UserDefaults::Cache {
     QJsonObject values;
     // The stamp of a file that did not parse, so that it is reported once and not at every read.
     std::optional<FileStamp> reportedCorrupt;
+    // The file as it stands could not be opened or parsed: a write must not replace it.
+    bool unreadable = false;
     bool loaded = false;
 
     // JSON null cannot be stored through the setters; a hand-written null counts as absent.
@@ -151,6 +153,7 @@ const UserDefaults::Cache& UserDefaults::current() const
     cache.loaded = true;
     cache.stamp = stamp;
     cache.values = {};
+    cache.unreadable = false;
     if (!stamp.exists)
         return cache;
     QFile file(m_filePath);
@@ -161,7 +164,10 @@ const UserDefaults::Cache& UserDefaults::current() const
     if (file.isOpen() && error.error == QJsonParseError::NoError && document.isObject()) {
         cache.values = document.object();
         cache.reportedCorrupt.reset();
-    } else if (cache.reportedCorrupt != stamp) {
+        return cache;
+    }
+    cache.unreadable = true;
+    if (cache.reportedCorrupt != stamp) {
         cache.reportedCorrupt = stamp;
         appLog().error(
             QStringLiteral("defaults file %1 is unreadable; its settings count as absent")
@@ -170,11 +176,41 @@ const UserDefaults::Cache& UserDefaults::current() const
     return cache;
 }
 
+QString UserDefaults::unreadableCopyPath(const QDateTime& when) const
+{
+    const QFileInfo file(m_filePath);
+    const QString stem = file.absolutePath() + QLatin1Char('/') + file.completeBaseName()
+        + QStringLiteral(".unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix();
+    QString path = stem + suffix;
+    for (int copy = 2; QFileInfo::exists(path); ++copy)
+        path = stem + QLatin1Char('-') + QString::number(copy) + suffix;
+    return path;
+}
+
+bool UserDefaults::moveUnreadableFileAside() const
+{
+    const QString aside = unreadableCopyPath(QDateTime::currentDateTime());
+    QFile file(m_filePath);
+    if (!file.rename(aside)) {
+        appLog().error(QStringLiteral("could not move the unreadable defaults file %1 aside to %2: "
+                                      "%3; the setting is not written")
+                           .arg(m_filePath, aside, file.errorString()));
+        return false;
+    }
+    appLog().log(
+        QStringLiteral("moved the unreadable defaults file %1 aside to %2").arg(m_filePath, aside));
+    m_cache->unreadable = false;
+    return true;
+}
+
 void UserDefaults::write(const QString& key, const std::optional<QJsonValue>& value)
 {
     const std::lock_guard lock(m_mutex);
     current();
     Cache& cache = *m_cache;
+    if (cache.unreadable && !moveUnreadableFileAside())
+        return;
     if (value)
         cache.values.insert(key, *value);
     else

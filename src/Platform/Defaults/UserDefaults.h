@@ -16,7 +16,8 @@ namespace quendle {
 // $XDG_CONFIG_HOME/com.tolmarin.brenvik/defaults.json, written atomically. Booleans, numbers,
 // strings and arrays are plain JSON; a data value is {"base64": "..."}, a date is
 // {"date": milliseconds since 1970 UTC}. A file that another process or the user changed is read
-// again on the next call. Safe from any thread.
+// again on the next call. A file that cannot be read counts as empty and is moved aside before
+// the first write. Safe from any thread.
 class UserDefaults {
 public:
     explicit UserDefaults(QString filePath);
@@ -61,9 +62,13 @@ private:
     struct Cache;
     mutable std::shared_ptr<Cache> m_cache;
 
-    // Both expect m_mutex held.
+    // All expect m_mutex held.
     const Cache& current() const;
     void write(const QString& key, const std::optional<QJsonValue>& value);
+    // A file that could not be read is kept, under a name that says so and when, before
+    // anything is written in its place. False when it could not be moved.
+    bool moveUnreadableFileAside() const;
+    QString unreadableCopyPath(const QDateTime& when) const;
 };
 
 } // namespace quendle
