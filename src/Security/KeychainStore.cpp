@@ -2,8 +2,8 @@
 
 #include "Platform/Secrets/LibsecretStore.h"
 #include "Platform/Secrets/SecretStoreBackend.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -141,17 +141,6 @@ template <typename Result, typename Call> QCoro::Task<Result> bounded(Call call)
 
 } // namespace
 
-QString KeychainStore::Account::rawValue() const
-{
-    switch (m_value) {
-    case openAIKey:
-        return QStringLiteral("openai-api-key");
-    case deviceToken:
-        return QStringLiteral("device-token");
-    }
-    return {};
-}
-
 KeychainStore::Failure KeychainStore::Failure::unhandled(
     qint32 status, std::optional<QString> systemMessage)
 {
@@ -170,11 +159,10 @@ KeychainStore::Failure KeychainStore::Failure::dataCorrupted()
 QString KeychainStore::Failure::localizedDescription() const
 {
     if (m_kind == Kind::dataCorrupted)
-        return QCoreApplication::translate(
-            "Quendle", "The stored key is unreadable. Enter it again.");
+        return localized("The stored key is unreadable. Enter it again.");
     const auto message
         = m_systemMessage && !m_systemMessage->isEmpty() ? *m_systemMessage : QStringLiteral("?");
-    return QCoreApplication::translate("Quendle", "Could not access the Keychain.")
+    return localized("Could not access the Keychain.")
         + QStringLiteral(" (%1: %2)").arg(m_status).arg(message);
 }
 
