@@ -6,16 +6,6 @@
 
 namespace quendle {
 
-UpdateFeed::DecodingError::DecodingError(QString reason)
-    : m_reason(std::move(reason))
-{
-}
-
-QString UpdateFeed::DecodingError::localizedDescription() const
-{
-    return m_reason;
-}
-
 namespace {
 
 template <typename T> T required(const JsonField<T>& field, const char* key)

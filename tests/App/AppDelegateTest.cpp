@@ -21,6 +21,7 @@
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
 #include "support/FinishTask.h"
+#include "support/UpdateFixtures.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -54,8 +55,7 @@ public:
 
     void makeDelegate()
     {
-        QFile executable(bundle.filePath(QStringLiteral("quendle")));
-        executable.open(QIODevice::WriteOnly);
+        test::writeBundle(bundle.filePath(QStringLiteral("Quendle")), QStringLiteral("1"), {});
         auto hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Environment {
             &UserDefaults::standard(), &clock,
             [this](HotkeyEngine::Handler handler) {
@@ -66,7 +66,7 @@ public:
             std::make_unique<AudioRecorder>(input, clock), std::make_unique<OverlayHUD>(clock),
             AccountSession::shared(), quietServices(), clock);
         auto updater = std::make_unique<Updater>(
-            clock, fakeService.baseURL(), bundle.filePath(QStringLiteral("quendle")), alerts);
+            clock, fakeService.baseURL(), bundle.filePath(QStringLiteral("Quendle")), alerts);
         delegate = std::make_unique<AppDelegate>(
             std::move(hotkeys), std::move(dictation), std::move(updater));
         delegate->makeMenuBar = [this](TranscriptHistory& history, std::function<void()> primary,
