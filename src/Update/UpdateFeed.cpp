@@ -1,5 +1,6 @@
 #include "UpdateFeed.h"
 
+#include "Settings/Preferences.h"
 #include "Support/JsonReader.h"
 
 #include <array>
@@ -59,7 +60,7 @@ UpdateFeed UpdateFeed::decode(const QByteArray& json)
 
 QUrl UpdateFeed::makerHost()
 {
-    return QUrl(QStringLiteral("https://quendle.app"));
+    return Preferences::makerHost();
 }
 
 QUrl UpdateFeed::location(const QUrl& host)

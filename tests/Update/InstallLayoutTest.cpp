@@ -44,4 +44,39 @@ TEST(InstallLayoutTest, InstallingLaysOutTheBundleWithItsManifest)
         QStringList({ "bin", "manifest.json" }));
 }
 
+// What the running program takes for its bundle: the folder above "bin/quendle" when that
+// folder holds a manifest, and nothing for an executable anywhere else.
+TEST(InstallLayoutTest, TheRunningProgramFindsTheBundleItWasInstalledInto)
+{
+    QTemporaryDir root;
+    const QString probe = QStringLiteral(QUENDLE_BINARY_DIR "/tests/bundle_probe");
+    const QString bundle = root.filePath(QStringLiteral("My Apps/Quendle"));
+    const QString noManifest = root.filePath(QStringLiteral("Other"));
+    const QString otherName = root.filePath(QStringLiteral("Third"));
+    ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(noManifest + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(otherName + QStringLiteral("/bin")));
+    QFile(bundle + QStringLiteral("/manifest.json")).open(QIODevice::WriteOnly);
+    QFile(otherName + QStringLiteral("/manifest.json")).open(QIODevice::WriteOnly);
+    struct Case {
+        QString executable;
+        QString found;
+    };
+    const Case cases[] = {
+        { bundle + QStringLiteral("/bin/quendle"), bundle },
+        { noManifest + QStringLiteral("/bin/quendle"), QString() },
+        { otherName + QStringLiteral("/bin/other-name"), QString() },
+        { probe, QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executable.toStdString());
+        if (c.executable != probe)
+            ASSERT_TRUE(QFile::copy(probe, c.executable));
+        QProcess run;
+        run.start(c.executable, {});
+        ASSERT_TRUE(run.waitForFinished(30'000));
+        EXPECT_EQ(QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed(), c.found);
+    }
+}
+
 } // namespace
