@@ -13,6 +13,7 @@
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeAudioInputBackend.h"
 #include "fakes/FakeKeyboardTap.h"
+#include "fakes/FakePasteKeystroke.h"
 #include "fakes/FakePermissionsBackend.h"
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeSoundPlayer.h"
@@ -150,6 +151,25 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder)
     // Own-key mode asks the service nothing at launch.
     EXPECT_TRUE(fakeService.requests(QStringLiteral("/v1/account")).isEmpty());
     // A key, both permissions, but no dictation hotkey: onboarding was shown.
+}
+
+TEST_F(AppDelegateTest, OurOwnPasteIsExpectedUntilAMomentStillAheadOnTheTapsClock)
+{
+    clock.advance(std::chrono::hours(1)); // a machine that has been up for a while
+    makeDelegate();
+    delegate->hotkeys().start();
+    ASSERT_TRUE(taps.waitForAttachedTap());
+    test::FakePasteKeystroke paste;
+    AppDelegate::skipOwnPaste(paste, delegate->hotkeys());
+
+    ASSERT_TRUE(paste.post(1s));
+
+    const auto told = taps.tap()->expectedKeys();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].keys,
+        (std::vector<SyntheticKey> { { 37, true }, { 55, true }, { 55, false }, { 37, false } }));
+    EXPECT_GT(told[0].deadline, clock.monotonicInstant()) << "every key has expired at once";
+    EXPECT_LE(told[0].deadline, clock.monotonicInstant(10s));
 }
 
 TEST_F(AppDelegateTest, TheKeychainIsReadAtLaunchOnlyWhenAskedAndLogsMinusOneWithoutAKey)
