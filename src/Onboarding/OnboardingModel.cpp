@@ -48,6 +48,12 @@ OnboardingModel::OnboardingModel(HotkeyManager& hotkeys, Environment environment
         Q_EMIT accountChanged();
         refresh();
     });
+    // A keyring that could not answer is asked again at the next refresh, not at once.
+    connect(m_session, &AccountSession::tokenCheckEnded, this, [this] {
+        Q_EMIT accountChanged();
+        if (m_session->knowsWhetherSignedIn())
+            refresh();
+    });
     connect(m_session, &AccountSession::statusChanged, this, &OnboardingModel::accountChanged);
 }
 
@@ -105,7 +111,9 @@ std::optional<Hotkey> OnboardingModel::dictationHotkey() const
 
 bool OnboardingModel::needsSignIn() const
 {
-    return ServiceMode::current() == ServiceMode::service && !m_session->isSignedIn();
+    // Until the keyring has said whether a token is stored, the account is not known missing.
+    return ServiceMode::current() == ServiceMode::service && !m_session->isSignedIn()
+        && m_session->knowsWhetherSignedIn();
 }
 
 void OnboardingModel::setTypedKey(const QString& value)
@@ -128,14 +136,19 @@ void OnboardingModel::refresh()
 QCoro::Task<> OnboardingModel::refreshed()
 {
     const quint64 generation = ++m_refreshes;
-    if (!holds(steps(), Step::key)) {
-        apply(false);
-        co_return;
-    }
     QPointer<OnboardingModel> self(this);
-    const std::optional<bool> stored = co_await keyIsStored();
+    const std::vector<Step> all = steps();
+    if (holds(all, Step::signIn) && !m_session->knowsWhetherSignedIn()) {
+        QPointer<AccountSession> session(m_session);
+        co_await m_session->tokenChecked();
+        if (!self || !session)
+            co_return;
+    }
+    std::optional<bool> keyStored;
+    if (holds(all, Step::key))
+        keyStored = co_await keyIsStored();
     if (self && generation == m_refreshes)
-        apply(stored.value_or(isDone(Step::key)));
+        apply(keyStored.value_or(isDone(Step::key)));
 }
 
 void OnboardingModel::apply(bool keyStored)

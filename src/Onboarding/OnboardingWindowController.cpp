@@ -36,16 +36,17 @@ QCoro::Task<bool> OnboardingWindowController::isNeeded()
     if (!PermissionsService::allGranted())
         co_return true;
     if (ServiceMode::current() == ServiceMode::ownKey) {
-        // Off the main thread; a keyring that does not answer counts as holding no key.
-        bool stored = false;
         try {
-            stored = co_await KeychainStore().containsAsync(KeychainStore::Account::openAIKey);
+            const KeychainStore keychain;
+            if (!co_await keychain.containsAsync(KeychainStore::Account::openAIKey))
+                co_return true;
         } catch (const KeychainStore::Failure&) {
         }
-        if (!stored)
+    } else {
+        auto& session = AccountSession::shared();
+        co_await session.tokenChecked();
+        if (!session.isSignedIn() && session.knowsWhetherSignedIn())
             co_return true;
-    } else if (!AccountSession::shared().isSignedIn()) {
-        co_return true;
     }
     const HotkeyStore store(UserDefaults::standard());
     co_return !DictationStyle::current(store);

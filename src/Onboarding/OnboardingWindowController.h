@@ -25,8 +25,9 @@ public:
     OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
 
     // Forced by "forceOnboarding", or a permission is missing, or the current mode has no key or
-    // no account, or neither push-to-talk nor the toggle action has a hotkey. Only reads; the
-    // keyring is asked off the main thread.
+    // no account, or neither push-to-talk nor the toggle action has a hotkey. Only reads; ends
+    // when the keyring has answered, and a keyring that cannot answer counts as holding the
+    // key or token.
     static QCoro::Task<bool> isNeeded();
 
     void show();
