@@ -147,8 +147,12 @@ QCoro::Task<> OnboardingModel::refreshed()
     std::optional<bool> keyStored;
     if (holds(all, Step::key))
         keyStored = co_await keyIsStored();
-    if (self && generation == m_refreshes)
-        apply(keyStored.value_or(isDone(Step::key)));
+    // An answer older than one already shown is dropped; a newer refresh still running does
+    // not hold this one back.
+    if (!self || generation <= m_appliedRefresh)
+        co_return;
+    m_appliedRefresh = generation;
+    apply(keyStored.value_or(isDone(Step::key)));
 }
 
 void OnboardingModel::apply(bool keyStored)

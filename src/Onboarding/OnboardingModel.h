@@ -125,8 +125,10 @@ private:
     bool m_keyRowOpen = false;
     std::optional<DictationStyle> m_style;
     TaskHandle m_poll;
-    // Counts refreshes: a keyring answer to an older one is dropped.
+    // Counts refreshes, and the newest whose answer was applied: an older answer that arrives
+    // later is dropped.
     quint64 m_refreshes = 0;
+    quint64 m_appliedRefresh = 0;
 };
 
 } // namespace quendle
