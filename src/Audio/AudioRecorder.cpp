@@ -41,7 +41,7 @@ void AudioRecorder::start(Mode mode)
     if (PermissionsService::state(Permission::microphone) != PermissionState::granted)
         throw AudioError::microphonePermissionDenied();
     if (!m_engine->hasDefaultInputDevice())
-        throw AudioError::noInputDevice();
+        throw noInputError();
     m_mode = mode;
     m_carriedSamples.clear();
     beginCapture();
@@ -77,11 +77,20 @@ std::optional<Recording> AudioRecorder::stop(StopReason reason)
     return Recording { std::move(samples), targetRate };
 }
 
+// No input was found: there is none, or the audio system did not answer in time, which is an
+// engine that cannot start rather than a missing microphone.
+AudioError AudioRecorder::noInputError() const
+{
+    if (const std::optional<QString> unanswered = m_engine->failureToAnswer())
+        return AudioError::engineFailedToStart(*unanswered);
+    return AudioError::noInputDevice();
+}
+
 void AudioRecorder::beginCapture()
 {
     const AudioFormat input = m_engine->inputFormat();
     if (input.channelCount <= 0 || !(input.sampleRate > 0))
-        throw AudioError::noInputDevice();
+        throw noInputError();
     auto sink = CaptureSink::make(input, AudioFormat::speech());
     if (!sink)
         throw AudioError::unsupportedInputFormat();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Audio/AudioError.h"
 #include "Audio/CaptureSink.h"
 #include "Audio/Recording.h"
 #include "Platform/Audio/AudioInputBackend.h"
@@ -79,6 +80,7 @@ Q_SIGNALS:
 
 private:
     void beginCapture();
+    AudioError noInputError() const;
     void endCapture();
     void observeConfigurationChanges();
     void stopObservingConfigurationChanges();

@@ -36,7 +36,7 @@ DictationCoordinator::Services DictationCoordinator::Services::live()
         const auto found = store.bindings().find(HotkeyAction::dictateToggle);
         if (found == store.bindings().end())
             return std::nullopt;
-        return found->second.displayCaps().join(QString());
+        return found->second.displayCaps().join(u'+');
     };
     return services;
 }

@@ -48,7 +48,8 @@ QStringList Hotkey::displayCaps() const
     for (const ModifierKey& key : sorted) {
         QString cap = key.symbol();
         if (distinguishesSides && key.side != ModifierKey::Side::only)
-            cap.prepend(key.side == ModifierKey::Side::left ? QLatin1Char('L') : QLatin1Char('R'));
+            cap.prepend(key.side == ModifierKey::Side::left ? QStringLiteral("Left ")
+                                                            : QStringLiteral("Right "));
         caps.append(cap);
     }
     if (keyCode)

@@ -4,21 +4,22 @@
 
 namespace quendle {
 
+// The names Linux desktops print on their shortcuts.
 QString ModifierKey::Kind::symbol() const
 {
     switch (m_value) {
     case control:
-        return QStringLiteral("⌃");
+        return QStringLiteral("Ctrl");
     case option:
-        return QStringLiteral("⌥");
+        return QStringLiteral("Alt");
     case shift:
-        return QStringLiteral("⇧");
+        return QStringLiteral("Shift");
     case command:
-        return QStringLiteral("⌘");
+        return QStringLiteral("Super");
     case fn:
-        return QStringLiteral("fn");
+        return QStringLiteral("Fn");
     case capsLock:
-        return QStringLiteral("⇪");
+        return QStringLiteral("Caps Lock");
     }
     return {};
 }

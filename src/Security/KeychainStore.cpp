@@ -195,36 +195,40 @@ void KeychainStore::remove(Account account) const
 }
 
 // The item is built before the first suspension: the store may be a temporary of the caller.
+// Each call is a named local: GCC 12 destroys a lambda temporary inside a co_await expression
+// twice.
 QCoro::Task<bool> KeychainStore::containsAsync(Account account) const
 {
-    co_return co_await bounded<bool>(
-        [item = SecretItemId { m_service, account.rawValue() }](
-            const CancelToken& abandoned) { return containsItem(item, abandoned); });
+    auto call = [item = SecretItemId { m_service, account.rawValue() }](
+                    const CancelToken& abandoned) { return containsItem(item, abandoned); };
+    co_return co_await bounded<bool>(std::move(call));
 }
 
 QCoro::Task<std::optional<QString>> KeychainStore::readAsync(Account account) const
 {
-    co_return co_await bounded<std::optional<QString>>(
-        [item = SecretItemId { m_service, account.rawValue() }](
-            const CancelToken& abandoned) { return readItem(item, abandoned); });
+    auto call = [item = SecretItemId { m_service, account.rawValue() }](
+                    const CancelToken& abandoned) { return readItem(item, abandoned); };
+    co_return co_await bounded<std::optional<QString>>(std::move(call));
 }
 
 QCoro::Task<void> KeychainStore::saveAsync(QString value, Account account) const
 {
-    co_await bounded<Done>([item = SecretItemId { m_service, account.rawValue() }, value](
-                               const CancelToken& abandoned) {
+    auto call = [item = SecretItemId { m_service, account.rawValue() }, value](
+                    const CancelToken& abandoned) {
         saveItem(item, value, abandoned);
         return Done();
-    });
+    };
+    co_await bounded<Done>(std::move(call));
 }
 
 QCoro::Task<void> KeychainStore::removeAsync(Account account) const
 {
-    co_await bounded<Done>(
-        [item = SecretItemId { m_service, account.rawValue() }](const CancelToken& abandoned) {
-            removeItem(item, abandoned);
-            return Done();
-        });
+    auto call
+        = [item = SecretItemId { m_service, account.rawValue() }](const CancelToken& abandoned) {
+              removeItem(item, abandoned);
+              return Done();
+          };
+    co_await bounded<Done>(std::move(call));
 }
 
 void KeychainStore::setBackend(std::shared_ptr<SecretStoreBackend> backend)

@@ -3,6 +3,8 @@
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Settings/GeneralTab.h"
+#include "Settings/HotkeysTab.h"
 #include "Settings/SettingsSelection.h"
 #include "Settings/TabPill.h"
 #include "Support/Localized.h"
@@ -195,11 +197,24 @@ void SettingsView::buildContent()
     m_tabView->show();
 }
 
-// Each tab's own view is not built yet: an empty area stands in for it, made afresh each time
-// the tab is selected.
+// Made afresh each time the tab is selected, with a model of its own.
 QWidget* SettingsView::makeTabView(Tab tab)
 {
-    auto* view = new QWidget;
+    QWidget* view = nullptr;
+    switch (tab) {
+    case Tab::general:
+        view = new GeneralTab(m_hotkeys);
+        break;
+    case Tab::keys:
+        view = new HotkeysTab(*m_hotkeys, [this] {
+            if (m_selection.tab() != Tab::permissions)
+                m_selection.setTab(Tab::permissions);
+        });
+        break;
+    default:
+        view = new QWidget;
+        break;
+    }
     view->setObjectName(tab.rawValue());
     view->setAccessibleName(tab.title());
     return view;

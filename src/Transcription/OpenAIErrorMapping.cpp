@@ -101,6 +101,8 @@ int OpenAIErrorMapping::urlErrorCode(const HttpResult::TransportError& failure)
         return -999;
     if (failure.kind == Kind::timedOut)
         return -1001;
+    if (failure.machineOffline)
+        return -1009; // notConnectedToInternet
     switch (failure.code) {
     case QNetworkReply::OperationCanceledError:
         return -999; // cancelled

@@ -41,7 +41,9 @@ public:
     // other than 200. Nothing for a 200.
     static std::optional<AttemptFailure> attemptFailure(const HttpResult& result);
 
-    // The URL-loading error code equivalent to a Qt Network error (-1 when there is none).
+    // The URL-loading error code equivalent to a Qt Network error (-1 when there is none). A
+    // connection that failed while the machine was offline is notConnectedToInternet (-1009):
+    // Qt 6 no longer has the errors that said so.
     static int urlErrorCode(const HttpResult::TransportError& failure);
 
     // A server's message as the user may read it: control characters made into single spaces,

@@ -3,6 +3,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Support/Icu.h"
 #include "Support/JsonReader.h"
+#include "Support/Localized.h"
 #include "Support/Text.h"
 
 #include <QJsonArray>
@@ -186,6 +187,16 @@ const QStringList& SpokenLanguages::rest()
 bool SpokenLanguages::isSupported(const QString& code)
 {
     return supportedCodes().contains(code);
+}
+
+QString SpokenLanguages::summary(const QLocale& locale) const
+{
+    if (automatic)
+        return localized("Auto · more than 50 languages");
+    QStringList names;
+    for (const QString& code : picked)
+        names << name(code, locale);
+    return names.join(QStringLiteral(", "));
 }
 
 QString SpokenLanguages::name(const QString& code, const QLocale& locale)

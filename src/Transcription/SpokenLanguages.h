@@ -25,6 +25,8 @@ struct SpokenLanguages {
     void toggle(const QString& code);
     QStringList apiCodes() const;
     QStringList ordered(const QLocale& locale) const;
+    // "Auto · more than 50 languages", or the picked languages' names in pick order.
+    QString summary(const QLocale& locale = QLocale()) const;
 
     static const QStringList& popular();
     static const QStringList& rest();

@@ -1,9 +1,12 @@
 #include "Account/ServerTextPolisher.h"
 #include "Account/ServerTranscriptionClient.h"
+#include "Settings/Preferences.h"
 #include "Transcription/MultipartBody.h"
+#include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
 #include "support/FinishTask.h"
+#include "support/OwnNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -265,4 +268,31 @@ TEST_F(ServerProvidersTest, ABlankTranscriptIsReturnedWithoutARequest)
     EXPECT_EQ(
         test::finish(polisher().polish(QStringLiteral(" \n"), {}, {})), QStringLiteral(" \n"));
     EXPECT_TRUE(service.requests().isEmpty());
+}
+
+// Qt 6 reports a machine without a network with the errors of any failed connection; the
+// service's host name cannot be looked up there.
+TEST(ServerProvidersOfflineTest, AMachineWithoutANetworkIsOfflineAndNotTriedAgain)
+{
+    if (!test::OwnNetwork::isInside()) {
+        EXPECT_TRUE(test::OwnNetwork::runThisTestInside());
+        return;
+    }
+    test::ScopedLogCapture logs;
+    const ServerAPI api(Preferences::builtInServerURL(),
+        [] { return std::optional<QString>(QStringLiteral("tok")); });
+    test::Watched<QString> watched(ServerTranscriptionClient(api).transcribe(wav(2048), {}, {}));
+    ASSERT_TRUE(watched.waitUntilDone(std::chrono::seconds(30)));
+    try {
+        watched.result();
+        ADD_FAILURE() << "transcribed without a network";
+    } catch (const TranscriptionError& error) {
+        EXPECT_EQ(error, TranscriptionError::noNetwork())
+            << error.localizedDescription().toStdString();
+    }
+    const QStringList attempts
+        = logs->messages().filter(QStringLiteral("transport failure: URLError "));
+    ASSERT_EQ(attempts.size(), 1) << attempts.join(u'\n').toStdString();
+    EXPECT_TRUE(attempts.first().startsWith(QStringLiteral("transport failure: URLError -1009 — ")))
+        << attempts.first().toStdString();
 }

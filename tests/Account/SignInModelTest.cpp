@@ -1,11 +1,13 @@
 #include "Account/SignInModel.h"
 
 #include "Account/AccountSession.h"
+#include "Settings/Preferences.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
 #include "support/AccountFixture.h"
 #include "support/FinishTask.h"
+#include "support/OwnNetwork.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -328,6 +330,23 @@ TEST_F(SignInModelTest, UnreachableServiceSetsTheOfflineSentence)
     EXPECT_EQ(
         unreachable.offline(), QStringLiteral("Can’t reach the server. Try again in a moment."));
     EXPECT_EQ(unreachable.phase(), SignInModel::Phase::emailStep());
+}
+
+TEST_F(SignInModelTest, AMachineWithoutANetworkSetsTheOfflineSentence)
+{
+    if (!test::OwnNetwork::isInside()) {
+        EXPECT_TRUE(test::OwnNetwork::runThisTestInside());
+        return;
+    }
+    SignInModel offline(
+        session, [] {}, [this] { return apiAt(Preferences::builtInServerURL()); }, clock);
+    offline.setEmail(QStringLiteral("a@b.co"));
+    offline.sendCode();
+    ASSERT_TRUE(test::spinUntil([&] { return !offline.busy(); }, 30s));
+    EXPECT_EQ(
+        offline.offline(), QStringLiteral("You’re offline. Check your connection and try again."));
+    EXPECT_EQ(offline.message(), std::nullopt);
+    EXPECT_EQ(offline.phase(), SignInModel::Phase::emailStep());
 }
 
 TEST_F(SignInModelTest, ATokenThatCannotBeStoredIsAGenericFailure)

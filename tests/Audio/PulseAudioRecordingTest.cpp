@@ -1,3 +1,4 @@
+#include "Audio/AudioError.h"
 #include "Audio/AudioLevel.h"
 #include "Audio/AudioRecorder.h"
 #include "Audio/CaptureSink.h"
@@ -6,11 +7,16 @@
 #include "fakes/FakePermissionsBackend.h"
 #include "support/PulseAudioSession.h"
 #include "support/SpeechFile.h"
+#include "support/StoppablePulseAudio.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 // These run on the PulseAudio server of the test session, whose default source "quendle_mic"
 // is a microphone fed by playing into the sink "quendle_mic_feed".
@@ -172,4 +178,81 @@ TEST_F(
                                               "microphone found. Connect one and try again."),
         LogLevel::Error));
     EXPECT_FALSE(backend->isCapturing());
+}
+
+namespace {
+
+// Resumes a stopped server after `patience` unless dismissed first, so that a wait without a
+// bound shows as a broken bound rather than as a test that never returns.
+class Rescue {
+public:
+    Rescue(test::StoppablePulseAudio& server, std::chrono::seconds patience)
+        : m_thread([this, &server, patience] {
+            std::unique_lock lock(m_mutex);
+            if (!m_dismissal.wait_for(lock, patience, [this] { return m_dismissed; }))
+                server.resume();
+        })
+    {
+    }
+    ~Rescue()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_dismissed = true;
+        }
+        m_dismissal.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_dismissal;
+    bool m_dismissed = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A sound server that stopped answering must not freeze the program on the hotkey press.
+TEST(HungPulseAudioTest, StartReportsAServerThatStoppedAnsweringWithinTheBound)
+{
+    using namespace std::chrono_literals;
+    test::ScopedFakePermissions permissions;
+    test::StoppablePulseAudio server;
+    ASSERT_TRUE(server.isReady());
+    struct Case {
+        const char* name;
+        bool askedBefore;
+    };
+    for (const Case& c : { Case { "stopped before the first question", false },
+             Case { "stopped after answering", true } }) {
+        auto backend = std::make_shared<PulseAudioInputBackend>();
+        AudioRecorder recorder { backend };
+        if (c.askedBefore)
+            ASSERT_TRUE(backend->hasDefaultInputDevice()) << c.name;
+        server.stop();
+        std::optional<AudioError> error;
+        const auto started = std::chrono::steady_clock::now();
+        {
+            const Rescue rescue(server, 15s);
+            try {
+                recorder.start(AudioRecorder::Mode::pushToTalk);
+            } catch (const AudioError& thrown) {
+                error = thrown;
+            }
+        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        server.resume();
+        ASSERT_TRUE(error) << c.name << ": started on a server that does not answer";
+        EXPECT_EQ(error->localizedDescription(),
+            QStringLiteral("Could not start recording. (the sound server did not answer)"))
+            << c.name;
+        EXPECT_LT(took, 4s) << c.name;
+        EXPECT_EQ(recorder.state(), AudioRecorder::State::idle) << c.name;
+
+        // Once it answers again, so does the recorder.
+        recorder.start(AudioRecorder::Mode::pushToTalk);
+        EXPECT_EQ(recorder.state(), AudioRecorder::State::recording) << c.name;
+        recorder.stop(StopReason::user);
+    }
 }

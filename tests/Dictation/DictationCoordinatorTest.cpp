@@ -5,6 +5,7 @@
 #include "Audio/AudioError.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Sound/SoundPlayer.h"
+#include "Settings/Preferences.h"
 #include "Transcription/OnDeviceSpeech.h"
 #include "Transcription/TranscriptionError.h"
 #include "fakes/CapturingLogSink.h"
@@ -162,6 +163,8 @@ public:
         onDeviceSupported = true;
         onDevice = {};
         onDeviceSamples.clear();
+        onDeviceHints.clear();
+        insertionCancelled = false;
         insertDelay = 0s;
         insertOutcome = TextInserter::Outcome::inserted(InsertionMethod::clipboard);
         inserted.clear();
@@ -188,9 +191,11 @@ public:
                 QStringLiteral("text"), style };
         };
         s.onDeviceSupported = [this] { return onDeviceSupported; };
-        s.transcribeOnDevice = [this](std::vector<float> samples, double, SpokenLanguages,
-                                   QStringList, CancelToken token) -> QCoro::Task<QString> {
+        s.transcribeOnDevice
+            = [this](std::vector<float> samples, double, SpokenLanguages languages,
+                  QStringList vocabulary, CancelToken token) -> QCoro::Task<QString> {
             onDeviceSamples.push_back(samples.size());
+            onDeviceHints.push_back({ std::move(vocabulary), languages.apiCodes() });
             return onDevice.answer(clock, QString(), std::move(token));
         };
         s.insert = [this](QString text, CancelToken token) -> QCoro::Task<TextInserter::Outcome> {
@@ -206,7 +211,8 @@ public:
     {
         historyAtInsert = coordinator->history().entries();
         inserted.append(text);
-        co_await clock.sleep(insertDelay, token);
+        const bool slept = co_await clock.sleep(insertDelay, token);
+        insertionCancelled = insertionCancelled || !slept;
         co_return insertOutcome;
     }
 
@@ -256,6 +262,9 @@ public:
     bool onDeviceSupported = true;
     ScriptedAnswers onDevice;
     std::vector<std::size_t> onDeviceSamples;
+    // What the on-device recogniser was given, as the hint a provider gets.
+    std::vector<TranscriptionHint> onDeviceHints;
+    bool insertionCancelled = false;
     Duration insertDelay = 0s;
     TextInserter::Outcome insertOutcome
         = TextInserter::Outcome::inserted(InsertionMethod::clipboard);
@@ -301,16 +310,65 @@ TEST_F(DictationCoordinatorTest, ADictationGoesFromTheKeyToTheInsertedText)
     EXPECT_EQ(provider->script.calls, 1);
 }
 
+// The vocabulary and the spoken languages are read when the recording is handed over, so a
+// change made in the settings while recording counts; both reach the remote provider and the
+// on-device recogniser.
+TEST_F(DictationCoordinatorTest, TranscriptionGetsTheVocabularyAndLanguagesOfTheMoment)
+{
+    const struct {
+        const char* name;
+        QStringList vocabulary;
+        SpokenLanguages languages;
+        TranscriptionHint expected;
+    } cases[] = {
+        { "nothing chosen", {}, SpokenLanguages::make(true, { "de" }), {} },
+        { "names and one language", { QStringLiteral("Brenvik"), QStringLiteral("Tolmarin") },
+            SpokenLanguages::make(false, { "de" }),
+            { { QStringLiteral("Brenvik"), QStringLiteral("Tolmarin") },
+                { QStringLiteral("de") } } },
+        { "two languages", { QStringLiteral("Quendle") },
+            SpokenLanguages::make(false, { "ja", "uk" }),
+            { { QStringLiteral("Quendle") }, { QStringLiteral("ja"), QStringLiteral("uk") } } },
+    };
+    for (const bool onTheDevice : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (onTheDevice ? ", on the device" : ", remote"));
+            TearDown();
+            SetUp();
+            if (onTheDevice) {
+                useServiceMode();
+                provider->script.steps
+                    = { { 0s, TranscriptionError::onDeviceOnly(clock.wallNow().addDays(1)) } };
+            }
+            Preferences::setVocabulary({ QStringLiteral("before the recording") });
+            Preferences::setSpokenLanguages(SpokenLanguages::make(false, { "fr" }));
+            record();
+            Preferences::setVocabulary(c.vocabulary);
+            Preferences::setSpokenLanguages(c.languages);
+            coordinator->stop();
+            clock.advance(2s);
+            const auto& given = onTheDevice ? onDeviceHints : provider->hints;
+            ASSERT_EQ(given.size(), 1U);
+            EXPECT_EQ(given[0].vocabulary, c.expected.vocabulary);
+            EXPECT_EQ(given[0].languages, c.expected.languages);
+            EXPECT_EQ(inserted.size(), 1);
+        }
+    }
+}
+
 TEST_F(DictationCoordinatorTest, CancellingInEachPhase)
 {
     struct Case {
         const char* phase;
         std::function<void(DictationCoordinatorTest&)> reach;
-        bool inserts;
-        std::optional<Kind> overlayAfter;
+        // Only a dictation still running is given up; the insertion of a finished text, and a
+        // message, are not one.
+        bool givesUp;
+        std::optional<Kind> overlayAtCancel;
+        QStringList insertedInTheEnd;
     };
     const Case cases[] = {
-        { "recording", [](DictationCoordinatorTest& t) { t.record(); }, false, std::nullopt },
+        { "recording", [](DictationCoordinatorTest& t) { t.record(); }, true, std::nullopt, {} },
         { "transcribing",
             [](DictationCoordinatorTest& t) {
                 t.provider->script.steps = { { 10s, QStringLiteral("late") } };
@@ -318,7 +376,7 @@ TEST_F(DictationCoordinatorTest, CancellingInEachPhase)
                 t.coordinator->stop();
                 t.clock.advance(1s);
             },
-            false, std::nullopt },
+            true, std::nullopt, {} },
         { "polishing",
             [](DictationCoordinatorTest& t) {
                 UserDefaults::standard().setBool(QStringLiteral("polishEnabled"), true);
@@ -329,7 +387,7 @@ TEST_F(DictationCoordinatorTest, CancellingInEachPhase)
                 t.clock.advance(1s);
                 ASSERT_EQ(t.polisher->script.calls, 1);
             },
-            false, std::nullopt },
+            true, std::nullopt, {} },
         { "inserting",
             [](DictationCoordinatorTest& t) {
                 t.insertDelay = 5s;
@@ -339,7 +397,7 @@ TEST_F(DictationCoordinatorTest, CancellingInEachPhase)
                 t.clock.advance(1s);
                 ASSERT_EQ(t.inserted.size(), 1);
             },
-            true, Kind::processing },
+            false, Kind::processing, { QStringLiteral("text") } },
         { "idle with a message",
             [](DictationCoordinatorTest& t) {
                 t.provider->script.steps = { { 0s, TranscriptionError::rateLimited() } };
@@ -348,19 +406,22 @@ TEST_F(DictationCoordinatorTest, CancellingInEachPhase)
                 t.clock.advance(1s);
                 ASSERT_EQ(t.overlay(), Kind::failed);
             },
-            false, std::nullopt },
+            false, std::nullopt, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phase);
         TearDown();
         SetUp();
         c.reach(*this);
-        const std::size_t before = inserted.size();
         coordinator->cancel();
+        EXPECT_EQ(overlay(), c.overlayAtCancel);
+        EXPECT_EQ(
+            logs->contains(QStringLiteral("dictation cancelled"), LogLevel::Default), c.givesUp)
+            << logs->messages().join(QLatin1Char('\n')).toStdString();
         clock.advance(20s);
-        EXPECT_EQ(inserted.size() > 0, c.inserts);
-        EXPECT_EQ(inserted.size(), before);
-        EXPECT_EQ(overlay(), c.overlayAfter == Kind::processing ? std::nullopt : c.overlayAfter);
+        EXPECT_EQ(inserted, c.insertedInTheEnd);
+        EXPECT_FALSE(insertionCancelled);
+        EXPECT_EQ(overlay(), std::nullopt);
         EXPECT_FALSE(coordinator->isBusy());
         EXPECT_EQ(activities.back(), Activity::idle);
         EXPECT_EQ(captures.back(), false);

@@ -192,7 +192,7 @@ TEST_F(HotkeyEngineX11Test, OurOwnPasteIsSkippedWhileKeysFromOtherProgramsMatch)
     bind({ { HotkeyAction::openSettings, Hotkey(macV, { controlLeft }, Trigger::press, false) } });
     engine->expectSyntheticKeys(
         { { xControlL, true }, { xV, true }, { xV, false }, { xControlL, false } },
-        Clock::system().monotonicNow() + std::chrono::seconds(5));
+        std::chrono::seconds(5));
     keyboard.press(xControlL);
     keyboard.tap(xV);
     keyboard.release(xControlL);

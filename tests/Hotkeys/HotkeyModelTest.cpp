@@ -116,14 +116,17 @@ TEST(HotkeyTest, DisplayCapsSortsModifiersAndNamesTheKey)
         QStringList expected;
     };
     const std::vector<Case> cases {
-        { Hotkey(49, { commandLeft, shiftLeft }, Trigger::press, true), { "⇧", "⌘", "Space" } },
-        { Hotkey(std::nullopt, { commandRight }, Trigger::doubleTap, true, true), { "R⌘", "R⌘" } },
-        { Hotkey(std::nullopt, { commandRight }, Trigger::doubleTap, true, false), { "⌘", "⌘" } },
+        { Hotkey(49, { commandLeft, shiftLeft }, Trigger::press, true),
+            { "Shift", "Super", "Space" } },
+        { Hotkey(std::nullopt, { commandRight }, Trigger::doubleTap, true, true),
+            { "Right Super", "Right Super" } },
+        { Hotkey(std::nullopt, { commandRight }, Trigger::doubleTap, true, false),
+            { "Super", "Super" } },
         { Hotkey(0, { commandLeft, capsLock, fn, controlLeft, optionRight }, Trigger::press, true,
               true),
-            { "⇪", "fn", "L⌃", "R⌥", "L⌘", "Q" } },
+            { "Caps Lock", "Fn", "Left Ctrl", "Right Alt", "Left Super", "Q" } },
         { Hotkey(std::nullopt, { optionLeft, shiftLeft }, Trigger::doubleTap, true, false),
-            { "⌥", "⇧" } },
+            { "Alt", "Shift" } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.hotkey.displayCaps(), c.expected);

@@ -5,6 +5,7 @@
 #include "Settings/SettingsSelection.h"
 #include "Settings/TabPill.h"
 #include "fakes/FixedColorScheme.h"
+#include "support/IdleHotkeyManager.h"
 #include "support/Pixels.h"
 
 #include <QAccessible>
@@ -21,6 +22,7 @@ namespace {
 
 class SettingsViewTest : public ::testing::Test {
 protected:
+    std::unique_ptr<HotkeyManager> hotkeys = test::idleHotkeyManager();
     void SetUp() override { QFile::remove(UserDefaults::standardFilePath()); }
     void TearDown() override { QFile::remove(UserDefaults::standardFilePath()); }
 
@@ -106,13 +108,13 @@ TEST_F(SettingsViewTest, TabBarShowsOnePillPerVisibleTabWithTheSelectedOneHighli
 {
     SettingsSelection selection(Tab::dictionary);
     {
-        SettingsView view(nullptr, selection);
+        SettingsView view(hotkeys.get(), selection);
         EXPECT_EQ(pillTitles(view),
             QStringList({ "General", "Hotkeys", "Vocabulary", "Permissions", "Account" }));
         EXPECT_EQ(selectedPills(view), QStringList({ "dictionary" }));
     }
     storeServiceMode(QStringLiteral("ownKey"));
-    SettingsView view(nullptr, selection);
+    SettingsView view(hotkeys.get(), selection);
     EXPECT_EQ(pillTitles(view),
         QStringList({ "General", "Hotkeys", "Model", "Vocabulary", "Permissions" }));
 }
@@ -121,7 +123,7 @@ TEST_F(SettingsViewTest, TabBarShowsOnePillPerVisibleTabWithTheSelectedOneHighli
 TEST_F(SettingsViewTest, TabBarReadsTheModeAgainWhenShownAgain)
 {
     SettingsSelection selection;
-    SettingsView view(nullptr, selection);
+    SettingsView view(hotkeys.get(), selection);
     view.show();
     storeServiceMode(QStringLiteral("ownKey"));
     EXPECT_TRUE(pillTitles(view).contains("Account"));
@@ -135,7 +137,7 @@ TEST_F(SettingsViewTest, TabBarReadsTheModeAgainWhenShownAgain)
 TEST_F(SettingsViewTest, ClickingAPillSelectsItsTabAndShowsItsContent)
 {
     SettingsSelection selection;
-    SettingsView view(nullptr, selection);
+    SettingsView view(hotkeys.get(), selection);
     view.resize(680, 500);
     view.show();
     ASSERT_EQ(view.tabContent()->objectName(), "general");
@@ -155,7 +157,7 @@ TEST_F(SettingsViewTest, ClickingAPillSelectsItsTabAndShowsItsContent)
 TEST_F(SettingsViewTest, EachSelectionBuildsTheTabViewAfresh)
 {
     SettingsSelection selection;
-    SettingsView view(nullptr, selection);
+    SettingsView view(hotkeys.get(), selection);
     const QPointer<QWidget> first = view.tabContent();
     selection.setTab(Tab::keys);
     selection.setTab(Tab::general);
@@ -170,7 +172,7 @@ TEST_F(SettingsViewTest, AHiddenTabIsStillShownWithNoPillHighlighted)
 {
     storeServiceMode(QStringLiteral("ownKey"));
     SettingsSelection selection(Tab::account);
-    SettingsView view(nullptr, selection);
+    SettingsView view(hotkeys.get(), selection);
     EXPECT_EQ(view.tabContent()->objectName(), "account");
     EXPECT_TRUE(selectedPills(view).isEmpty());
     EXPECT_EQ(selection.tab(), Tab::account) << "nothing moves the selection back";
@@ -192,7 +194,7 @@ TEST_F(SettingsViewTest, SelectionNotifiesOnlyWhenTheTabChanges)
 TEST_F(SettingsViewTest, OnlyTheSelectedPillReportsItselfSelectedToAssistiveTechnology)
 {
     SettingsSelection selection(Tab::keys);
-    SettingsView view(nullptr, selection);
+    SettingsView view(hotkeys.get(), selection);
     view.show();
     QAccessibleInterface* keys = QAccessible::queryAccessibleInterface(pill(view, "keys"));
     QAccessibleInterface* general = QAccessible::queryAccessibleInterface(pill(view, "general"));
@@ -207,7 +209,7 @@ TEST_F(SettingsViewTest, TitleBarAndSelectedPillAreDrawnInTheirPaletteColours)
 {
     test::ScopedColorScheme scheme(false);
     SettingsSelection selection(Tab::keys);
-    SettingsView view(nullptr, selection);
+    SettingsView view(hotkeys.get(), selection);
     view.resize(680, 300);
     view.show();
     const QImage image = view.grab().toImage();

@@ -2,6 +2,7 @@
 
 #include "Platform/Defaults/UserDefaults.h"
 #include "Settings/TabPill.h"
+#include "support/IdleHotkeyManager.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,6 +19,7 @@ namespace {
 
 class SettingsWindowControllerTest : public ::testing::Test {
 protected:
+    std::unique_ptr<HotkeyManager> hotkeys = test::idleHotkeyManager();
     void SetUp() override { QFile::remove(UserDefaults::standardFilePath()); }
     void TearDown() override { QFile::remove(UserDefaults::standardFilePath()); }
 
@@ -37,14 +39,14 @@ protected:
 
 TEST_F(SettingsWindowControllerTest, MakesNoWindowUntilShown)
 {
-    SettingsWindowController controller(nullptr);
+    SettingsWindowController controller(hotkeys.get());
     EXPECT_EQ(controller.window(), nullptr);
     EXPECT_EQ(controller.selection().tab(), Tab::general);
 }
 
 TEST_F(SettingsWindowControllerTest, FirstShowMakesTheFixedSizeWindowCentredTitledAndActive)
 {
-    SettingsWindowController controller(nullptr);
+    SettingsWindowController controller(hotkeys.get());
     controller.show();
     QWidget* window = controller.window();
     ASSERT_NE(window, nullptr);
@@ -62,7 +64,7 @@ TEST_F(SettingsWindowControllerTest, FirstShowMakesTheFixedSizeWindowCentredTitl
 
 TEST_F(SettingsWindowControllerTest, ShowOnScreenDoesNotMoveTheWindow)
 {
-    SettingsWindowController controller(nullptr);
+    SettingsWindowController controller(hotkeys.get());
     controller.show();
     controller.window()->move(17, 23);
     controller.show();
@@ -71,7 +73,7 @@ TEST_F(SettingsWindowControllerTest, ShowOnScreenDoesNotMoveTheWindow)
 
 TEST_F(SettingsWindowControllerTest, ClosedWindowComesBackTheSameCentredOnTheTabPickedLast)
 {
-    SettingsWindowController controller(nullptr);
+    SettingsWindowController controller(hotkeys.get());
     controller.show();
     QWidget* window = controller.window();
     const QPointer<QWidget> guard = window;
@@ -105,7 +107,7 @@ TEST_F(SettingsWindowControllerTest, ShowSelectingChangesTheSelectionOnlyWhenItD
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before.rawValue().toStdString());
-        SettingsWindowController controller(nullptr);
+        SettingsWindowController controller(hotkeys.get());
         controller.selection().setTab(c.before);
         QSignalSpy changes(&controller.selection(), &SettingsSelection::tabChanged);
         QString tabWhenShown;
@@ -122,7 +124,7 @@ TEST_F(SettingsWindowControllerTest, ShowSelectingChangesTheSelectionOnlyWhenItD
 TEST_F(SettingsWindowControllerTest, AccountInOwnKeyModeShowsItsContentWithNoPillHighlighted)
 {
     UserDefaults::standard().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
-    SettingsWindowController controller(nullptr);
+    SettingsWindowController controller(hotkeys.get());
     controller.show(Tab::account);
     EXPECT_EQ(shownTab(controller), "account");
     for (const TabPill* pill : controller.window()->findChildren<TabPill*>())

@@ -1,4 +1,5 @@
 #include "Settings/SettingsWindowController.h"
+#include "support/IdleHotkeyManager.h"
 #include "support/RootWindowWatch.h"
 
 #include <QTest>
@@ -21,7 +22,8 @@ TEST(SettingsWindowControllerX11Test, ShowBringsTheSameWindowInFrontOfOthersEach
 {
     RootWindowWatch watch;
     ASSERT_TRUE(watch.isConnected());
-    SettingsWindowController controller(nullptr);
+    const auto hotkeys = test::idleHotkeyManager();
+    SettingsWindowController controller(hotkeys.get());
     controller.show();
     QWidget* window = controller.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));

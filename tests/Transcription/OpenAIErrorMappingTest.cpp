@@ -119,6 +119,13 @@ TEST(OpenAIErrorMappingTest, MapsTransportFailuresAndLogsThem)
             E::unexpected(QStringLiteral("Something odd")) },
         { { Kind::network, NE::ProxyAuthenticationRequiredError, QStringLiteral("proxy") }, -1,
             E::unexpected(QStringLiteral("proxy")) },
+        // The same connection failures on a machine that was offline.
+        { { Kind::network, NE::HostNotFoundError, QStringLiteral("h"), true }, -1009,
+            E::noNetwork() },
+        { { Kind::network, NE::UnknownNetworkError, QStringLiteral("Network unreachable"), true },
+            -1009, E::noNetwork() },
+        { { Kind::network, NE::ConnectionRefusedError, QStringLiteral("r"), true }, -1009,
+            E::noNetwork() },
     };
     for (const auto& [failure, code, expected] : cases) {
         test::ScopedLogCapture logs;

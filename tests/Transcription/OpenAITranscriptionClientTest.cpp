@@ -1,8 +1,10 @@
 #include "Transcription/OpenAITranscriptionClient.h"
 
+#include "Platform/Network/NetworkAvailability.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
 #include "servers/ScriptedHttpServer.h"
+#include "support/OwnNetwork.h"
 #include "support/TaskWait.h"
 
 #include <QRegularExpression>
@@ -387,6 +389,35 @@ TEST(OpenAITranscriptionClientBaseTest, TalksToOpenAIOverHTTPS)
     EXPECT_EQ(
         client.endpoint(), QUrl(QStringLiteral("https://api.openai.com/v1/audio/transcriptions")));
     EXPECT_EQ(client.modelsEndpoint(), QUrl(QStringLiteral("https://api.openai.com/v1/models")));
+}
+
+// Qt 6 reports a machine without a network with the errors of any failed connection.
+TEST(OpenAITranscriptionClientOfflineTest, AMachineWithoutANetworkIsOfflineAndNotTriedAgain)
+{
+    if (!OwnNetwork::isInside()) {
+        EXPECT_TRUE(OwnNetwork::runThisTestInside());
+        return;
+    }
+    ASSERT_FALSE(NetworkAvailability::hasUsableNetwork());
+    const std::vector<std::pair<const char*, QUrl>> cases {
+        { "OpenAI's host, whose name cannot be looked up",
+            OpenAITranscriptionClient::apiBaseURL() },
+        { "an address without a route", QUrl(QStringLiteral("https://198.51.100.7")) },
+    };
+    for (const auto& [name, baseURL] : cases) {
+        ScopedLogCapture logs;
+        OpenAITranscriptionClient client(
+            TranscriptionModel::gptTranscribe, [] { return std::optional<QString>(secretKey); },
+            OpenAITranscriptionClient::makeSession(), RetryPolicy {}, baseURL);
+        auto task = client.transcribe(wav, {}, {});
+        EXPECT_EQ(errorOf<E>(task, 30000), E::noNetwork()) << name;
+        const QStringList attempts
+            = logs->messages().filter(QStringLiteral("transport failure: URLError "));
+        ASSERT_EQ(attempts.size(), 1) << name << ": " << attempts.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            attempts.first().startsWith(QStringLiteral("transport failure: URLError -1009 — ")))
+            << attempts.first().toStdString();
+    }
 }
 
 } // namespace

@@ -34,6 +34,10 @@ public:
     // Ends the capture; when it returns, the tap's last call has returned and no other follows.
     virtual void stopCapture() = 0;
     virtual bool isCapturing() const = 0;
+    // Why the last of the calls above found nothing or failed when the audio system did not
+    // answer it in time (a sound server that hangs): each call waits a bounded time. Nothing
+    // when it answered, or when there is no audio system at all.
+    virtual std::optional<QString> failureToAnswer() const { return std::nullopt; }
 
     // The desktop's own backend (PulseAudio, or PipeWire through its PulseAudio service).
     static std::shared_ptr<AudioInputBackend> makeDefault();

@@ -4,12 +4,17 @@
 #include <cstring>
 #include <memory>
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 namespace quendle {
 
 namespace {
 
 using SampleFormat = AudioFormat::SampleFormat;
+
+// The longest the main thread waits for one answer of the sound server: a server that stopped
+// answering must not freeze the program on the hotkey press.
+constexpr pa_usec_t answerTimeout = 2 * PA_USEC_PER_SEC;
 
 SampleFormat sampleFormatOf(pa_sample_format_t format)
 {
@@ -166,6 +171,7 @@ std::optional<PulseAudioInputBackend::Input> PulseAudioInputBackend::chooseInput
 std::optional<PulseAudioInputBackend::Input> PulseAudioInputBackend::defaultInput()
 {
     const LoopLock lock(m_loop);
+    m_failureToAnswer.reset();
     if (!connectIfNeeded())
         return std::nullopt;
     struct Answer {
@@ -179,8 +185,10 @@ std::optional<PulseAudioInputBackend::Input> PulseAudioInputBackend::defaultInpu
         m_lastSeen = input;
         pa_threaded_mainloop_signal(m_loop, 0);
     });
-    while (!answer->finished && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
-        pa_threaded_mainloop_wait(m_loop);
+    if (!waitForServer([&] {
+            return answer->finished || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+        }))
+        return std::nullopt;
     return answer->input;
 }
 
@@ -198,14 +206,12 @@ bool PulseAudioInputBackend::connectIfNeeded()
         this);
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return false;
-    for (;;) {
+    const auto settled = [this] {
         const pa_context_state_t state = pa_context_get_state(m_context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state))
-            return false;
-        pa_threaded_mainloop_wait(m_loop);
-    }
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    };
+    if (!waitForServer(settled) || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return false;
     pa_context_set_subscribe_callback(
         m_context,
         [](pa_context*, pa_subscription_event_type_t, uint32_t, void* self) {
@@ -217,6 +223,33 @@ bool PulseAudioInputBackend::connectIfNeeded()
     if (pa_operation* operation = pa_context_subscribe(m_context, mask, nullptr, nullptr))
         pa_operation_unref(operation);
     return true;
+}
+
+// With the loop's lock held, on the main thread: waits until `answered()` holds, or for at most
+// answerTimeout. A server that did not answer in time is given up: the context goes (a later
+// question connects anew) and failureToAnswer() says so.
+bool PulseAudioInputBackend::waitForServer(const std::function<bool()>& answered)
+{
+    const pa_usec_t deadline = pa_rtclock_now() + answerTimeout;
+    pa_time_event* alarm = pa_context_rttime_new(
+        m_context, deadline,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
+        m_loop);
+    while (!answered() && pa_rtclock_now() < deadline)
+        pa_threaded_mainloop_wait(m_loop);
+    if (alarm)
+        pa_threaded_mainloop_get_api(m_loop)->time_free(alarm);
+    if (answered())
+        return true;
+    m_failureToAnswer = QStringLiteral("the sound server did not answer");
+    const bool wasCapturing = m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+    dropStream();
+    dropContext();
+    if (wasCapturing)
+        announceChange();
+    return false;
 }
 
 // With the loop's lock held.
@@ -263,6 +296,8 @@ std::optional<QString> PulseAudioInputBackend::startCapture(
     stopCapture();
     const std::optional<Input> input = defaultInput();
     const LoopLock lock(m_loop);
+    if (m_failureToAnswer)
+        return m_failureToAnswer;
     if (!input || !m_context)
         return QStringLiteral("no audio input is available");
     const pa_sample_spec spec { pulseFormatOf(format.sampleFormat),
@@ -309,17 +344,17 @@ std::optional<QString> PulseAudioInputBackend::startCapture(
 // With the loop's lock held.
 std::optional<QString> PulseAudioInputBackend::waitUntilStreamReady()
 {
-    for (;;) {
+    const auto settled = [this] {
         const pa_stream_state_t state = pa_stream_get_state(m_stream);
-        if (state == PA_STREAM_READY)
-            return std::nullopt;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            const QString failure = QString::fromUtf8(pa_strerror(pa_context_errno(m_context)));
-            dropStream();
-            return failure;
-        }
-        pa_threaded_mainloop_wait(m_loop);
-    }
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    };
+    if (!waitForServer(settled))
+        return m_failureToAnswer;
+    if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
+        return std::nullopt;
+    const QString failure = QString::fromUtf8(pa_strerror(pa_context_errno(m_context)));
+    dropStream();
+    return failure;
 }
 
 void PulseAudioInputBackend::stopCapture()

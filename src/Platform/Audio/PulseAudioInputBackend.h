@@ -29,6 +29,7 @@ public:
         const AudioFormat& format, int framesPerBlock, Tap tap) override;
     void stopCapture() override;
     bool isCapturing() const override { return m_stream != nullptr; }
+    std::optional<QString> failureToAnswer() const override { return m_failureToAnswer; }
 
     struct Input {
         QString name;
@@ -57,12 +58,15 @@ private:
     void announceChange();
     void readAvailable();
     void deliverWholeBlocks();
+    bool waitForServer(const std::function<bool()>& answered);
     std::optional<QString> waitUntilStreamReady();
     void dropStream();
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
+    // Main thread only.
+    std::optional<QString> m_failureToAnswer;
     // The rest belongs to the loop thread, or to whoever holds the loop's lock.
     Tap m_tap;
     AudioFormat m_captureFormat;

@@ -252,7 +252,7 @@ void X11KeyboardTap::applyGrabs()
     xcb_flush(connection);
 }
 
-void X11KeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration deadline)
+void X11KeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, MonotonicInstant deadline)
 {
     const std::lock_guard lock(m_syntheticMutex);
     for (const SyntheticKey& key : keys)
@@ -262,7 +262,7 @@ void X11KeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duratio
 bool X11KeyboardTap::skipSynthetic(std::uint8_t keyCode, bool press)
 {
     const std::lock_guard lock(m_syntheticMutex);
-    const Duration now = m_clock.monotonicNow();
+    const MonotonicInstant now = m_clock.monotonicInstant();
     std::erase_if(m_expected, [now](const Expected& e) { return e.deadline < now; });
     for (auto entry = m_expected.begin(); entry != m_expected.end(); ++entry) {
         if (entry->keyCode == keyCode && entry->press == press) {

@@ -27,6 +27,10 @@ struct HttpResult {
         Kind kind = Kind::none;
         QNetworkReply::NetworkError code = QNetworkReply::NoError;
         QString description;
+        // No connection could be made or kept while the machine had no usable network: it is
+        // offline, whatever the code says (Qt 6 reports that with the codes of any other
+        // connection failure).
+        bool machineOffline = false;
     };
 
     // Present when the server answered with a status line, 3xx and error statuses included

@@ -1,5 +1,7 @@
 #include "HttpSession.h"
 
+#include "Platform/Network/NetworkAvailability.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <qcoro/qcoronetworkreply.h>
@@ -46,6 +48,35 @@ HttpResult transportFailure(
     return result;
 }
 
+// The failures of reaching a server at all: its name, a route, a connection.
+bool isConnectionFailure(QNetworkReply::NetworkError code)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+HttpResult networkFailure(const QNetworkReply& reply)
+{
+    HttpResult result = transportFailure(Kind::network, reply.error(), reply.errorString());
+    result.transport.machineOffline
+        = isConnectionFailure(reply.error()) && !NetworkAvailability::hasUsableNetwork();
+    return result;
+}
+
 HttpResult resultOf(QNetworkReply& reply, Kind abortReason)
 {
     if (abortReason != Kind::none)
@@ -54,7 +85,7 @@ HttpResult resultOf(QNetworkReply& reply, Kind abortReason)
     if (!status.isValid() || isTransportFailure(reply.error())) {
         if (reply.error() == QNetworkReply::NoError)
             return {};
-        return transportFailure(Kind::network, reply.error(), reply.errorString());
+        return networkFailure(reply);
     }
     HttpResult result;
     result.status = status.toInt();

@@ -1,0 +1,7 @@
+#include "LocalKeyMonitor.h"
+
+namespace quendle {
+
+LocalKeyMonitor::~LocalKeyMonitor() = default;
+
+} // namespace quendle

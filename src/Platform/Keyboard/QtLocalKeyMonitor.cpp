@@ -1,0 +1,109 @@
+#include "QtLocalKeyMonitor.h"
+
+#include "Platform/Keyboard/X11KeyCodes.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+// Xlib names its event types as macros that collide with Qt's.
+#undef KeyPress
+#undef KeyRelease
+
+namespace quendle {
+
+QtLocalKeyMonitor::QtLocalKeyMonitor(Handler handler)
+    : m_handler(std::move(handler))
+{
+    readServerState();
+    qApp->installEventFilter(this);
+}
+
+QtLocalKeyMonitor::~QtLocalKeyMonitor()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+std::unique_ptr<LocalKeyMonitor> QtLocalKeyMonitor::make(Handler handler)
+{
+    return std::make_unique<QtLocalKeyMonitor>(std::move(handler));
+}
+
+// A modifier already held, or Caps Lock already locked, when the recording starts counts
+// from the first event on.
+void QtLocalKeyMonitor::readServerState()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return;
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    XkbStateRec state {};
+    const bool capsLocked
+        = XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
+    m_keys.reset(keys, capsLocked);
+}
+
+bool QtLocalKeyMonitor::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // Claimed for the key press that follows, so that no shortcut of a window fires first.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->nativeScanCode() == 0)
+            return false;
+        event->accept();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->nativeScanCode() == 0 || key->nativeScanCode() > 255)
+            return false;
+        const bool consumed = keyPressed(std::uint8_t(key->nativeScanCode()), key->isAutoRepeat());
+        if (consumed)
+            event->accept();
+        return consumed;
+    }
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->nativeScanCode() == 0 || key->nativeScanCode() > 255 || key->isAutoRepeat())
+            return false;
+        const bool consumed = keyReleased(std::uint8_t(key->nativeScanCode()));
+        if (consumed)
+            event->accept();
+        return consumed;
+    }
+    default:
+        return false;
+    }
+}
+
+bool QtLocalKeyMonitor::keyPressed(std::uint8_t x11KeyCode, bool autorepeat)
+{
+    if (X11KeyCodes::isModifier(x11KeyCode)) {
+        if (autorepeat || m_keys.isDown(x11KeyCode))
+            return true;
+        m_keys.press(x11KeyCode);
+        return m_handler(
+            { KeyboardEvent::Type::flagsChanged, 0, false, m_keys.flags() });
+    }
+    const auto macKeyCode = X11KeyCodes::macKeyCode(x11KeyCode);
+    // A key that no stored hotkey can name is swallowed and recorded as nothing.
+    if (!macKeyCode)
+        return true;
+    return m_handler({ KeyboardEvent::Type::keyDown, *macKeyCode, autorepeat, m_keys.flags() });
+}
+
+// Only modifiers: the release of an ordinary key reaches the window as usual.
+bool QtLocalKeyMonitor::keyReleased(std::uint8_t x11KeyCode)
+{
+    if (!X11KeyCodes::isModifier(x11KeyCode))
+        return false;
+    m_keys.release(x11KeyCode);
+    return m_handler({ KeyboardEvent::Type::flagsChanged, 0, false, m_keys.flags() });
+}
+
+} // namespace quendle

@@ -1,0 +1,7 @@
+#include "LoginItem.h"
+
+namespace quendle {
+
+LoginItem::~LoginItem() = default;
+
+} // namespace quendle

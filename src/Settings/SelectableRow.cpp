@@ -1,0 +1,56 @@
+#include "SelectableRow.h"
+
+#include <QBoxLayout>
+#include <QLayout>
+
+namespace quendle {
+
+SelectableRow::SelectableRow(
+    QString accessibleName, bool isSelected, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_action(std::move(action))
+{
+    setCheckable(true);
+    setChecked(isSelected);
+    setText(accessibleName);
+    setAccessibleName(accessibleName);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+}
+
+void SelectableRow::add(QBoxLayout& layout, QWidget* widget, int stretch, Qt::Alignment alignment)
+{
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout.addWidget(widget, stretch, alignment);
+}
+
+QSize SelectableRow::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : QSize();
+}
+
+QSize SelectableRow::minimumSizeHint() const
+{
+    return layout() ? layout()->minimumSize() : QSize();
+}
+
+bool SelectableRow::hasHeightForWidth() const
+{
+    return layout() && layout()->hasHeightForWidth();
+}
+
+int SelectableRow::heightForWidth(int width) const
+{
+    return layout() ? layout()->totalHeightForWidth(width) : -1;
+}
+
+void SelectableRow::paintEvent(QPaintEvent*) { }
+
+// The owner decides what a click selects.
+void SelectableRow::nextCheckState() { }
+
+} // namespace quendle
