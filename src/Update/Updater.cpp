@@ -314,7 +314,8 @@ QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
     QTemporaryDir staging(
         QDir(bundleInfo.absolutePath())
             .filePath(u'.' + bundleInfo.fileName() + QStringLiteral("-update-XXXXXX")));
-    QString failure;
+    // Set when a step failed, with what the log says of it (which may be empty).
+    std::optional<QString> failure;
     try {
         if (!staging.isValid())
             throw SystemError(
@@ -329,8 +330,8 @@ QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
     }
     if (!self)
         co_return;
-    if (!failure.isEmpty()) {
-        self->installationFailed(feed, failure);
+    if (failure) {
+        self->installationFailed(feed, *failure);
         co_return;
     }
     updateLog().log(QStringLiteral("installed build %1, relaunching").arg(feed.build));
@@ -341,8 +342,8 @@ QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
         failure = Error::describe(error);
     }
     staging.remove();
-    if (!failure.isEmpty()) {
-        self->relaunchFailed(feed, failure);
+    if (failure) {
+        self->relaunchFailed(feed, *failure);
         co_return;
     }
     handover.terminate();

@@ -497,6 +497,26 @@ TEST_F(UpdaterTest, ABundleOnAReadOnlyVolumeCannotBeUpdated)
     ASSERT_TRUE(readOnly);
 }
 
+TEST_F(UpdaterTest, TheSignatureLiesBesideTheArchive)
+{
+    struct Case {
+        const char* archive;
+        const char* signature;
+    };
+    const Case cases[] = {
+        { "https://quendle.app/download/Quendle-2.zip",
+            "https://quendle.app/download/Quendle-2.zip.sig" },
+        { "https://quendle.app:8443/download/Quendle-2.zip?v=2#top",
+            "https://quendle.app:8443/download/Quendle-2.zip.sig?v=2#top" },
+        { "https://quendle.app/download/Quendle%202.zip",
+            "https://quendle.app/download/Quendle%202.zip.sig" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Updater::signatureAddress(QUrl(QLatin1String(c.archive))),
+            QUrl(QLatin1String(c.signature)))
+            << c.archive;
+}
+
 TEST_F(UpdaterTest, UpdateErrorsShowAsTheirCaseNames)
 {
     using Error = Updater::UpdateError;
@@ -504,6 +524,7 @@ TEST_F(UpdaterTest, UpdateErrorsShowAsTheirCaseNames)
     EXPECT_EQ(Error(Error::Kind::unzipFailed, 9).localizedDescription(), "unzipFailed(9)");
     EXPECT_EQ(Error(Error::Kind::signature, -67050).localizedDescription(), "signature(-67050)");
     EXPECT_EQ(Error(Error::Kind::wrongBuild).localizedDescription(), "wrongBuild");
+    EXPECT_EQ(Error(Error::Kind::tooLarge).localizedDescription(), "tooLarge");
 }
 
 } // namespace
