@@ -88,8 +88,9 @@ TEST_F(DictationStyleTest, DefaultHotkeysAskTheConflictTestOnceForTheToggleOnly)
         });
         EXPECT_EQ(hotkey, c.expected);
         EXPECT_EQ(calls, c.calls);
-        if (c.calls > 0)
+        if (c.calls > 0) {
             EXPECT_EQ(asked, controlAltSpace);
+        }
         EXPECT_EQ(hotkey.displayCaps(), c.caps);
     }
 }
