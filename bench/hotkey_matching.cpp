@@ -87,7 +87,7 @@ public:
     bool isEnabled() const override { return true; }
     void setEnabled(bool) override { }
     void setSwallowableKeys(std::set<std::uint16_t>) override { }
-    void expectSyntheticKeys(std::vector<SyntheticKey>, Duration) override { }
+    void expectSyntheticKeys(std::vector<SyntheticKey>, MonotonicInstant) override { }
 
     Callback callback;
     std::atomic<bool> attached { false };

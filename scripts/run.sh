@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Quendle on the current X11 desktop.
+# Sets up, builds and starts Quendle on the current X11 desktop. With QUENDLE_PREFIX set, it
+# installs the bundle into "$QUENDLE_PREFIX/Quendle" first and starts that copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh --target quendle
-exec "${QUENDLE_BUILD_DIR:-build}/quendle" "$@"
+build=${QUENDLE_BUILD_DIR:-build}
+if [ -n "${QUENDLE_PREFIX:-}" ]; then
+  cmake --install "$build" --prefix "$QUENDLE_PREFIX" >/dev/null
+  exec "$QUENDLE_PREFIX/Quendle/bin/quendle" "$@"
+fi
+exec "$build/quendle" "$@"

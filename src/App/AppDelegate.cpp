@@ -30,7 +30,8 @@ namespace quendle {
 namespace {
 // The activation policy of a program without a Dock icon, as the launch line names it.
 constexpr int accessoryActivationPolicy = 1;
-constexpr Duration ownPasteDeadline = std::chrono::seconds(1);
+// How long our own paste's key events may take to reach the keyboard watch.
+constexpr Duration ownPasteLifetime = std::chrono::seconds(1);
 
 // What the status menu reads of the permissions and the account.
 MenuBarController::Services menuBarServices()
@@ -80,17 +81,20 @@ std::unique_ptr<AppDelegate> AppDelegate::makeLive()
         [](const std::optional<QDateTime>& until) { OfflineNotice::showIfNeeded(until); });
     AccountSession::shared().setOnDevicePreparer(
         [](const SpokenLanguages& languages) { OnDeviceSpeech::prepare(languages); });
-    // X11 cannot mark our own paste's key events, so the keyboard watch is told which ones come.
-    HotkeyManager* manager = hotkeys.get();
-    TextInserter::shared().pasteKeystroke().aboutToPost
-        = [manager](const std::vector<SyntheticKey>& keys) {
-              manager->expectSyntheticKeys(keys, ownPasteDeadline);
-          };
+    skipOwnPaste(TextInserter::shared().pasteKeystroke(), *hotkeys);
     return std::make_unique<AppDelegate>(
         std::move(hotkeys), std::move(dictation), std::move(updater));
 }
 
 AppDelegate::~AppDelegate() = default;
+
+// X11 cannot mark our own paste's key events, so the keyboard watch is told which ones come.
+void AppDelegate::skipOwnPaste(PasteKeystroke& keystroke, HotkeyManager& hotkeys)
+{
+    keystroke.aboutToPost = [manager = &hotkeys](const std::vector<SyntheticKey>& keys) {
+        manager->expectSyntheticKeys(keys, ownPasteLifetime);
+    };
+}
 
 SettingsWindowController& AppDelegate::settings()
 {

@@ -11,6 +11,7 @@ namespace quendle {
 class DictationCoordinator;
 class HotkeyManager;
 class OnboardingWindowController;
+class PasteKeystroke;
 class SettingsWindowController;
 class Updater;
 struct HotkeyEvent;
@@ -29,6 +30,9 @@ public:
         QObject* parent = nullptr);
     // The program's objects on the desktop.
     static std::unique_ptr<AppDelegate> makeLive();
+    // Our own paste's key events, told to the keyboard watch before they are posted, match no
+    // hotkey.
+    static void skipOwnPaste(PasteKeystroke& keystroke, HotkeyManager& hotkeys);
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();

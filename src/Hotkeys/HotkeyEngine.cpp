@@ -219,10 +219,11 @@ double HotkeyEngine::secondsSinceHeartbeat() const
     return toSeconds(m_clock.monotonicNow() - *m_lastHeartbeat);
 }
 
-void HotkeyEngine::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration deadline)
+void HotkeyEngine::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration validFor)
 {
+    // The engine's clock is the one its taps are made on.
     if (const auto tap = currentTap())
-        tap->expectSyntheticKeys(std::move(keys), deadline);
+        tap->expectSyntheticKeys(std::move(keys), m_clock.monotonicInstant(validFor));
 }
 
 std::shared_ptr<KeyboardTap> HotkeyEngine::currentTap() const

@@ -59,7 +59,9 @@ public:
     void setSuspended(bool suspended);
     void setCapturing(bool capturing);
     double secondsSinceHeartbeat() const;
-    void expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration deadline);
+    // The program's own key events about to be posted, skipped once each for `validFor` from
+    // now on the tap's clock.
+    void expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration validFor);
 
     static const QString threadName;
     static constexpr Duration heartbeatInterval = std::chrono::seconds(2);

@@ -247,10 +247,10 @@ void HotkeyManager::ensureRunning()
         start();
 }
 
-void HotkeyManager::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration deadline)
+void HotkeyManager::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration validFor)
 {
     if (m_engine)
-        m_engine->expectSyntheticKeys(std::move(keys), deadline);
+        m_engine->expectSyntheticKeys(std::move(keys), validFor);
 }
 
 void HotkeyManager::setIsRunning(bool value)

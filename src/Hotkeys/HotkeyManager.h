@@ -61,8 +61,9 @@ public:
     void setSuspended(bool suspended);
     void setCapturing(bool capturing);
     void ensureRunning();
-    // The program's own synthetic key events about to be posted, which must not match.
-    void expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration deadline);
+    // The program's own synthetic key events about to be posted, which must not match; each is
+    // skipped once within `validFor` from now.
+    void expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration validFor);
 
     static constexpr Duration retryInterval = std::chrono::seconds(2);
     static constexpr Duration healthCheckInterval = std::chrono::seconds(30);

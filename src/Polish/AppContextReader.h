@@ -12,7 +12,8 @@ class FocusedElement;
 
 // Where the dictated text goes, read the moment polishing starts: the frontmost application
 // (FrontmostApplication::shared()) and the role of its focused element over AT-SPI. Blocks the
-// main thread for at most about `requestTimeout` per accessibility request; nothing is cached.
+// main thread for at most about twice `requestTimeout`, finding the element and asking its role
+// being bounded by it each, whichever applications do not answer; nothing is cached.
 class AppContextReader {
 public:
     AppContextReader() = delete;

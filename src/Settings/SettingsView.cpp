@@ -5,8 +5,12 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Settings/GeneralTab.h"
 #include "Settings/HotkeysTab.h"
+#include "Settings/ModelTab.h"
+#include "Settings/PermissionsTab.h"
 #include "Settings/SettingsSelection.h"
 #include "Settings/TabPill.h"
+#include "Settings/VocabularyTab.h"
+#include "Settings/VocabularyTabModel.h"
 #include "Support/Localized.h"
 
 #include <QHBoxLayout>
@@ -210,6 +214,15 @@ QWidget* SettingsView::makeTabView(Tab tab)
             if (m_selection.tab() != Tab::permissions)
                 m_selection.setTab(Tab::permissions);
         });
+        break;
+    case Tab::model:
+        view = new ModelTab;
+        break;
+    case Tab::dictionary:
+        view = new VocabularyTab(std::make_unique<VocabularyTabModel>());
+        break;
+    case Tab::permissions:
+        view = new PermissionsTab;
         break;
     default:
         view = new QWidget;

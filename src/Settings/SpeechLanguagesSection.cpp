@@ -8,6 +8,7 @@
 #include "DesignSystem/GroupHeading.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PillSwitch.h"
+#include "Onboarding/FieldFrame.h"
 #include "Settings/GeneralTabModel.h"
 #include "Settings/SelectableRow.h"
 #include "Settings/SettingRow.h"
@@ -70,18 +71,6 @@ protected:
         }
         if (hasFocus())
             ControlDrawing::strokeInside(painter, QRectF(rect()), 9, 2, Palette::accent());
-    }
-};
-
-// The search field's frame: a control-coloured rounded rectangle with a hairline border.
-class SearchFrame final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        ControlDrawing::fillRounded(painter, QRectF(rect()), 8, Palette::control());
-        ControlDrawing::strokeInside(painter, QRectF(rect()), 8, 0.5, Palette::controlBorder());
     }
 };
 
@@ -172,10 +161,9 @@ QWidget* SpeechLanguagesSection::makePicker()
 
 QWidget* SpeechLanguagesSection::makeSearchField()
 {
-    auto* frame = new SearchFrame;
-    frame->setFixedSize(210, 24);
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(8, 0, 8, 0);
+    auto* editors = new QWidget;
+    auto* row = new QHBoxLayout(editors);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto* glass
         = SettingsText::label(QStringLiteral("\u2315"), 11, QFont::Medium, Palette::secondary());
@@ -186,12 +174,11 @@ QWidget* SpeechLanguagesSection::makeSearchField()
     m_search->setPlaceholderText(localized("Search languages"));
     m_search->setAccessibleName(localized("Search languages"));
     m_search->setFont(DesignFont::system(12.5));
-    QPalette palette = m_search->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Palette::ink());
-    palette.setColor(QPalette::PlaceholderText, Palette::tertiary());
-    m_search->setPalette(palette);
     row->addWidget(m_search, 1);
+    auto* frame = new FieldFrame(editors, QMargins(8, 0, 8, 0), 8, [](bool) {
+        return FieldFrame::Stroke { Palette::controlBorder(), 0.5 };
+    });
+    frame->setFixedSize(210, 24);
     connect(m_search, &QLineEdit::textChanged, this, &SpeechLanguagesSection::rebuildGrid);
     return frame;
 }

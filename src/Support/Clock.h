@@ -17,6 +17,23 @@ using Duration = std::chrono::nanoseconds;
 Duration fromSeconds(double seconds);
 double toSeconds(Duration duration);
 
+class Clock;
+
+// A moment on one clock's monotonic time line. Only a Clock makes one, so that a deadline can
+// never be given a duration.
+class MonotonicInstant {
+public:
+    auto operator<=>(const MonotonicInstant&) const = default;
+
+private:
+    friend class Clock;
+    explicit MonotonicInstant(Duration sinceOrigin)
+        : m_sinceOrigin(sinceOrigin)
+    {
+    }
+    Duration m_sinceOrigin;
+};
+
 // A timer started on a Clock. It stops when stopped or destroyed; its callback runs on the
 // thread that started it, from that thread's event loop (or from VirtualClock::advance).
 class Timer {
@@ -52,6 +69,11 @@ public:
 
     // Time since an arbitrary fixed point; never goes back. Safe from any thread.
     virtual Duration monotonicNow() const = 0;
+    // The moment `fromNow` after this one on the same time line.
+    MonotonicInstant monotonicInstant(Duration fromNow = Duration::zero()) const
+    {
+        return MonotonicInstant(monotonicNow() + fromNow);
+    }
     // The wall clock, in UTC. Safe from any thread.
     virtual QDateTime wallNow() const = 0;
 

@@ -7,15 +7,11 @@
 
 namespace quendle {
 
-namespace {
-
-bool holdsControlCharacter(const QString& key)
+bool OpenAIKey::holdsControlCharacter(const QString& key)
 {
     return std::any_of(key.begin(), key.end(),
         [](QChar character) { return character.category() == QChar::Other_Control; });
 }
-
-} // namespace
 
 QString OpenAIKey::read(const Provider& provider)
 {

@@ -23,6 +23,10 @@ public:
     // and would break the header it goes into), before any request is made.
     static QString read(const Provider& provider);
 
+    // A key with control characters inside (a line break pasted into its middle) can never be
+    // valid and would break the header it goes into.
+    static bool holdsControlCharacter(const QString& key);
+
     // The Authorization header value, "Bearer <key>".
     static QByteArray authorization(const QString& key);
 };

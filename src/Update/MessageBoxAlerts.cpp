@@ -2,6 +2,7 @@
 
 #include "Platform/Application/WindowActivation.h"
 
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
@@ -28,6 +29,11 @@ bool MessageBoxAlerts::ask(
     box.setDefaultButton(accept);
     runInFront(box);
     return box.clickedButton() == accept;
+}
+
+void MessageBoxAlerts::open(const QUrl& page)
+{
+    QDesktopServices::openUrl(page);
 }
 
 // Once the box is up inside its own event loop it asks to come to the front.

@@ -13,6 +13,7 @@ public:
     void message(const QString& title, const QString& text) override;
     bool ask(const QString& title, const QString& text, const QString& first,
         const QString& second) override;
+    void open(const QUrl& page) override;
 
 private:
     static void runInFront(QMessageBox& box);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace quendle {
 
@@ -16,6 +17,8 @@ public:
     virtual bool ask(
         const QString& title, const QString& text, const QString& first, const QString& second)
         = 0;
+    // Opens a page in the default browser.
+    virtual void open(const QUrl& page) = 0;
 };
 
 } // namespace quendle

@@ -1,20 +1,11 @@
 #include "UpdateFeed.h"
 
+#include "Settings/Preferences.h"
 #include "Support/JsonReader.h"
 
 #include <array>
 
 namespace quendle {
-
-UpdateFeed::DecodingError::DecodingError(QString reason)
-    : m_reason(std::move(reason))
-{
-}
-
-QString UpdateFeed::DecodingError::localizedDescription() const
-{
-    return m_reason;
-}
 
 namespace {
 
@@ -69,7 +60,7 @@ UpdateFeed UpdateFeed::decode(const QByteArray& json)
 
 QUrl UpdateFeed::makerHost()
 {
-    return QUrl(QStringLiteral("https://quendle.app"));
+    return Preferences::makerHost();
 }
 
 QUrl UpdateFeed::location(const QUrl& host)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/Error.h"
+#include "Support/DescribedError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,13 +23,9 @@ struct UpdateFeed {
     bool operator==(const UpdateFeed&) const = default;
 
     // A feed document that does not hold a whole feed; nothing is defaulted.
-    class DecodingError final : public Error {
+    class DecodingError final : public DescribedError {
     public:
-        explicit DecodingError(QString reason);
-        QString localizedDescription() const override;
-
-    private:
-        QString m_reason;
+        using DescribedError::DescribedError;
     };
 
     // Decodes one feed document: "version", "build" (a JSON integer), "url" (a valid URL),

@@ -1,14 +1,26 @@
 #include "Updater.h"
 
+#include "Platform/Archive/ZipExtractor.h"
+#include "Platform/Bundle/ApplicationBundle.h"
+#include "Platform/CodeSigning/CodeSignature.h"
 #include "Support/Log.h"
 #include "Update/MessageBoxAlerts.h"
+#include "Update/UpdateDownload.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QProcess>
 #include <QStorageInfo>
-#include <qcoro/qcoronetworkreply.h>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <fcntl.h>
+#include <qcoro/qcorofuture.h>
+#include <unistd.h>
 
 namespace quendle {
 
@@ -18,11 +30,6 @@ QString localized(const char* text)
 {
     return QCoreApplication::translate("Quendle", text);
 }
-
-// A reply is resumed from inside its own finished signal, so it goes once that is over.
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 QString caseName(Updater::UpdateError::Kind kind)
 {
@@ -40,8 +47,77 @@ QString caseName(Updater::UpdateError::Kind kind)
         return QStringLiteral("noAppInArchive");
     case Kind::wrongBuild:
         return QStringLiteral("wrongBuild");
+    case Kind::tooLarge:
+        return QStringLiteral("tooLarge");
     }
     return {};
+}
+
+// Waits for the process to end, a bounded time, then starts the bundle's executable. The
+// process id and the bundle's path come in as arguments, never as text of the script.
+QString relaunchScript()
+{
+    return QStringLiteral("tries=0\n"
+                          "while kill -0 \"$1\" 2>/dev/null && [ \"$tries\" -lt %1 ]; do\n"
+                          "  sleep 0.2\n"
+                          "  tries=$((tries + 1))\n"
+                          "done\n"
+                          "exec \"$2/%2\"\n")
+        .arg(Updater::relaunchWaitSeconds * 5)
+        .arg(ApplicationBundle::executablePath);
+}
+
+bool writable(const QString& path)
+{
+    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Checks the archive's bytes before a single entry is unpacked, then the bundle it unpacks to;
+// runs off the main thread. Returns the new bundle's path.
+QString proveAndUnpack(const UpdateFeed& feed, const QByteArray& signatureText,
+    const QList<QByteArray>& keys, const QString& staging, const QString& bundleName)
+{
+    using Error = Updater::UpdateError;
+    QFile file(QDir(staging).filePath(QStringLiteral("update.zip")));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Updater::SystemError(file.errorString());
+    const QByteArray archive = file.readAll();
+    const QByteArray digest = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
+    if (QString::fromLatin1(digest) != feed.sha256.toLower())
+        throw Error(Error::Kind::checksumMismatch);
+    const CodeSignature::Status signed_
+        = CodeSignature::verifyArchive(archive, signatureText, keys);
+    if (signed_ != CodeSignature::valid)
+        throw Error(Error::Kind::signature, signed_);
+    const QString unpacked = QDir(staging).filePath(QStringLiteral("unpacked"));
+    ZipExtractor::extract(archive, unpacked);
+    const QString bundle = QDir(unpacked).filePath(bundleName);
+    const QFileInfo found(bundle);
+    if (!found.isDir() || found.isSymLink())
+        throw Error(Error::Kind::noAppInArchive);
+    const CodeSignature::Status named
+        = CodeSignature::checkBundle(bundle, ApplicationBundle::identifier);
+    if (named != CodeSignature::valid)
+        throw Error(Error::Kind::signature, named);
+    const auto manifest = ApplicationBundle::manifest(bundle);
+    if (!manifest || manifest->build != QString::number(feed.build))
+        throw Error(Error::Kind::wrongBuild);
+    return bundle;
+}
+
+// The new bundle's path, or why there is none.
+using Proof = std::pair<QString, std::exception_ptr>;
+
+QFuture<Proof> startProof(const UpdateFeed& feed, const QByteArray& signatureText,
+    const QList<QByteArray>& keys, const QString& staging, const QString& bundleName)
+{
+    return QtConcurrent::run([feed, signatureText, keys, staging, bundleName]() -> Proof {
+        try {
+            return { proveAndUnpack(feed, signatureText, keys, staging, bundleName), nullptr };
+        } catch (...) {
+            return { QString(), std::current_exception() };
+        }
+    });
 }
 
 } // namespace
@@ -59,23 +135,14 @@ QString Updater::UpdateError::localizedDescription() const
     return caseName(m_kind);
 }
 
-Updater::TransportError::TransportError(QString description)
-    : m_description(std::move(description))
-{
-}
-
-QString Updater::TransportError::localizedDescription() const
-{
-    return m_description;
-}
-
-Updater::Updater(
-    Clock& clock, QUrl feedHost, QString bundlePath, std::shared_ptr<UpdateAlerts> alerts)
+Updater::Updater(Clock& clock, QUrl feedHost, QString bundlePath,
+    std::shared_ptr<UpdateAlerts> alerts, QList<QByteArray> publicKeys)
     : m_clock(clock)
     , m_feedHost(std::move(feedHost))
     , m_bundlePath(std::move(bundlePath))
     , m_alerts(alerts ? std::move(alerts) : std::make_shared<MessageBoxAlerts>())
     , m_network(std::make_shared<QNetworkAccessManager>())
+    , m_publicKeys(std::move(publicKeys))
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -187,58 +254,143 @@ QCoro::Task<UpdateFeed> Updater::fetchFeed()
 QCoro::Task<UpdateFeed> Updater::fetch(
     std::shared_ptr<QNetworkAccessManager> network, Clock& clock, QUrl location)
 {
-    QNetworkRequest request(location);
-    request.setAttribute(
-        QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(network->get(request));
-    QNetworkReply* const pending = reply.get();
-    auto timedOut = std::make_shared<bool>(false);
-    Timer timeout = clock.singleShot(feedTimeout, [pending, timedOut] {
-        *timedOut = true;
-        pending->abort();
-    });
-    const bool finished = co_await qCoro(pending).waitForFinished();
-    Q_UNUSED(finished);
-    timeout.stop();
-    if (*timedOut)
-        throw TransportError(QStringLiteral("The request timed out."));
-    const QVariant status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw TransportError(pending->errorString());
-    if (status.toInt() != 200)
-        throw UpdateError(UpdateError::Kind::badResponse);
-    if (pending->error() != QNetworkReply::NoError)
-        throw TransportError(pending->errorString());
-    co_return UpdateFeed::decode(pending->readAll());
+    QBuffer body;
+    body.open(QIODevice::WriteOnly);
+    co_await UpdateDownload::get(
+        std::move(network), clock, location, body, UpdateDownload::unlimited, feedTimeout);
+    co_return UpdateFeed::decode(body.data());
 }
 
-// Asks for consent; the state stays as it is whatever the answer, so a refused or postponed
-// update is still offered.
-void Updater::confirmInstall(const UpdateFeed& feed)
+// Asks for consent (the feed is a copy: the state that held it may change while the question
+// is open); the state stays as it is whatever the answer, so a refused or postponed
+// update is still offered. The alerts are modal, but the menu behind them may still offer the
+// update: one question at a time.
+void Updater::confirmInstall(UpdateFeed feed)
+{
+    if (m_asking)
+        return;
+    const QPointer<Updater> self(this);
+    m_asking = true;
+    const bool confirmed = askToInstall(feed);
+    if (!self)
+        return;
+    m_asking = false;
+    // A dictation may have begun while the question was open.
+    if (confirmed && !m_isBusy())
+        install(feed);
+}
+
+bool Updater::askToInstall(const UpdateFeed& feed)
 {
     if (const std::optional<QString> reason = installBlocker(m_bundlePath)) {
         updateLog().log(QStringLiteral("cannot update in place: %1").arg(*reason));
-        alert(localized("Quendle can't update itself here."),
+        offerDownload(localized("Quendle can't update itself here."),
             localized(
                 "Download the new version from the site and unpack it into your home folder."));
-        return;
+        return false;
     }
     if (m_isBusy()) {
         alert(localized("Finish the dictation first."), localized("The update restarts Quendle."));
-        return;
+        return false;
     }
-    const QPointer<Updater> self(this);
-    const bool accepted = m_alerts->ask(localized("Install the update?"),
+    return m_alerts->ask(localized("Install the update?"),
         localized("Quendle will restart. New version:") + u' ' + feed.version,
         localized("Install and Restart"), localized("Later"));
-    // A dictation may have begun while the question was open.
-    if (!accepted || !self || m_isBusy())
-        return;
-    if (m_installer)
-        m_installer(feed);
+}
+
+void Updater::install(UpdateFeed feed)
+{
+    setState(State::installing());
+    TaskHandle::start([self = QPointer<Updater>(this), feed = std::move(feed)](
+                          CancelToken) { return runInstallation(self, feed); });
+}
+
+// The staging folder lies beside the bundle, on its volume, private to this user; it goes
+// when the installation ends, with the old bundle in it after a success.
+QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
+{
+    const QString bundle = self->m_bundlePath;
+    const QFileInfo bundleInfo(bundle);
+    QTemporaryDir staging(
+        QDir(bundleInfo.absolutePath())
+            .filePath(u'.' + bundleInfo.fileName() + QStringLiteral("-update-XXXXXX")));
+    // Set when a step failed, with what the log says of it (which may be empty).
+    std::optional<QString> failure;
+    try {
+        if (!staging.isValid())
+            throw SystemError(
+                QStringLiteral("cannot create the staging folder: %1").arg(staging.errorString()));
+        const QString incoming = co_await download(
+            self->m_network, self->m_clock, self->m_publicKeys, feed, bundle, staging.path());
+        if (!self)
+            co_return;
+        ApplicationBundle::replace(bundle, incoming);
+    } catch (const std::exception& error) {
+        failure = Error::describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        self->installationFailed(feed, *failure);
+        co_return;
+    }
+    updateLog().log(QStringLiteral("installed build %1, relaunching").arg(feed.build));
+    const Handover handover = self->m_handover;
+    try {
+        relaunch(handover.shell, bundle, handover.processId);
+    } catch (const std::exception& error) {
+        failure = Error::describe(error);
+    }
+    staging.remove();
+    if (failure) {
+        self->relaunchFailed(feed, *failure);
+        co_return;
+    }
+    handover.terminate();
+}
+
+QCoro::Task<QString> Updater::download(std::shared_ptr<QNetworkAccessManager> network, Clock& clock,
+    QList<QByteArray> keys, UpdateFeed feed, QString bundlePath, QString staging)
+{
+    QBuffer signature;
+    signature.open(QIODevice::WriteOnly);
+    co_await UpdateDownload::get(
+        network, clock, signatureAddress(feed.url), signature, maxSignatureSize, downloadTimeout);
+    QFile archive(QDir(staging).filePath(QStringLiteral("update.zip")));
+    if (!archive.open(QIODevice::WriteOnly))
+        throw SystemError(archive.errorString());
+    co_await UpdateDownload::get(
+        network, clock, feed.url, archive, maxArchiveSize, downloadTimeout);
+    if (!archive.flush())
+        throw SystemError(archive.errorString());
+    archive.close();
+    const QString bundleName = QFileInfo(bundlePath).fileName();
+    const QByteArray signatureText = signature.data();
+    // Built outside the co_await: g++ 12 destroys a lambda's captures inside one twice.
+    QFuture<Proof> work = startProof(feed, signatureText, keys, staging, bundleName);
+    const Proof proved = co_await work;
+    if (proved.second)
+        std::rethrow_exception(proved.second);
+    co_return proved.first;
+}
+
+void Updater::installationFailed(const UpdateFeed& feed, const QString& failure)
+{
+    updateLog().error(QStringLiteral("install failed: %1").arg(failure));
+    setState(State::available(feed));
+    offerDownload(localized("The update could not be installed."),
+        localized(
+            "Nothing was changed. Try again later or download the new version from the site."));
+}
+
+// The new bundle is in place but this process could not hand over to it: the old code goes on
+// running until the user starts the program again.
+void Updater::relaunchFailed(const UpdateFeed& feed, const QString& failure)
+{
+    updateLog().error(QStringLiteral("install failed: %1").arg(failure));
+    setState(State::available(feed));
+    alert(localized("The update is installed, but Quendle couldn't restart."),
+        localized("Quit Quendle and start it again to use the new version."));
 }
 
 void Updater::alert(const QString& title, const QString& message)
@@ -246,16 +398,46 @@ void Updater::alert(const QString& title, const QString& message)
     m_alerts->message(title, message);
 }
 
-// The program replaces its own executable, which needs a writable volume and write access to
-// both the executable and the folder that holds it (not the case for a program installed
-// under /usr, for example).
+void Updater::offerDownload(const QString& title, const QString& message)
+{
+    if (m_alerts->ask(title, message, localized("Download"), localized("Close")))
+        m_alerts->open(downloadPage(m_feedHost));
+}
+
+QUrl Updater::downloadPage(const QUrl& host)
+{
+    return host.resolved(QUrl(QStringLiteral("/download/Quendle.dmg")));
+}
+
+QUrl Updater::signatureAddress(const QUrl& archive)
+{
+    QUrl address = archive;
+    address.setPath(archive.path(QUrl::FullyEncoded) + QStringLiteral(".sig"), QUrl::TolerantMode);
+    return address;
+}
+
+void Updater::relaunch(const QString& shell, const QString& bundlePath, qint64 processId)
+{
+    const QStringList arguments { QStringLiteral("-c"), relaunchScript(),
+        QStringLiteral("relaunch"), QString::number(processId), bundlePath };
+    if (!QProcess::startDetached(shell, arguments, QDir::rootPath()))
+        throw SystemError(QStringLiteral("cannot start %1").arg(shell));
+}
+
+// The whole bundle is swapped for the new one, which needs a bundle (not a build tree), on a
+// writable volume, outside the package manager's /usr, with write access to the bundle and the
+// folder that holds it for this user (a root-owned install is not writable by anyone else).
 std::optional<QString> Updater::installBlocker(const QString& bundlePath)
 {
-    const QFileInfo bundle(bundlePath);
-    const QStorageInfo volume(bundle.absolutePath());
+    const QString path = QFileInfo(bundlePath).absoluteFilePath();
+    if (path.startsWith(QLatin1String("/usr/")) && !path.startsWith(QLatin1String("/usr/local/")))
+        return QStringLiteral("package-managed");
+    if (bundlePath.isEmpty() || !ApplicationBundle::manifest(bundlePath))
+        return QStringLiteral("not an installed bundle");
+    const QStorageInfo volume(path);
     if (volume.isValid() && volume.isReadOnly())
         return QStringLiteral("read-only volume");
-    if (!QFileInfo(bundle.absolutePath()).isWritable() || !bundle.isWritable())
+    if (!writable(QFileInfo(path).absolutePath()) || !writable(path))
         return QStringLiteral("not writable");
     return std::nullopt;
 }
@@ -279,7 +461,12 @@ QVersionNumber Updater::runningSystemVersion()
 
 QString Updater::runningBundlePath()
 {
-    return QCoreApplication::applicationFilePath();
+    return ApplicationBundle::runningPath();
+}
+
+QList<QByteArray> Updater::builtInKeys()
+{
+    return CodeSignature::builtInKeys();
 }
 
 } // namespace quendle

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "Support/Clock.h"
-#include "Support/Error.h"
+#include "Support/DescribedError.h"
 #include "Support/TaskHandle.h"
 #include "Update/UpdateFeed.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QVersionNumber>
@@ -61,7 +62,9 @@ public:
             badResponse,
             checksumMismatch,
             noAppInArchive,
-            wrongBuild
+            wrongBuild,
+            // The archive, or its signature, is larger than an update can be.
+            tooLarge
         };
         explicit UpdateError(Kind kind, qint32 status = 0);
         Kind kind() const { return m_kind; }
@@ -73,19 +76,31 @@ public:
     };
 
     // A request that got no HTTP answer: no connection, a broken one, or no answer in time.
-    class TransportError final : public Error {
+    class TransportError final : public DescribedError {
     public:
-        explicit TransportError(QString description);
-        QString localizedDescription() const override;
-
-    private:
-        QString m_description;
+        using DescribedError::DescribedError;
     };
 
-    // The program's updater uses the real clock, the maker's host, the running executable and
-    // message boxes; tests put their own in.
+    // A file or process operation that failed, with the system's reason.
+    class SystemError final : public DescribedError {
+    public:
+        using DescribedError::DescribedError;
+    };
+
+    // How this process makes way for the new bundle: the shell that reopens the bundle once
+    // the process of that id has ended, and the way the process ends.
+    struct Handover {
+        QString shell = QStringLiteral("/bin/sh");
+        qint64 processId = QCoreApplication::applicationPid();
+        std::function<void()> terminate = [] { QCoreApplication::quit(); };
+    };
+
+    // The program's updater uses the real clock, the maker's host (which serves the feed, the
+    // archives and the download page), the running bundle, message boxes and the maker's
+    // public keys; tests put their own in.
     explicit Updater(Clock& clock = Clock::system(), QUrl feedHost = UpdateFeed::makerHost(),
-        QString bundlePath = runningBundlePath(), std::shared_ptr<UpdateAlerts> alerts = nullptr);
+        QString bundlePath = runningBundlePath(), std::shared_ptr<UpdateAlerts> alerts = nullptr,
+        QList<QByteArray> publicKeys = builtInKeys());
     ~Updater() override;
 
     const State& state() const { return m_state; }
@@ -94,12 +109,7 @@ public:
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
     // Asked before an installation; true while a dictation is under way.
     void setIsBusy(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
-    // The installation steps, handed a confirmed update; until they exist nothing is
-    // installed and the update stays offered.
-    void setInstaller(std::function<void(const UpdateFeed&)> installer)
-    {
-        m_installer = std::move(installer);
-    }
+    void setHandover(Handover handover) { m_handover = std::move(handover); }
 
     // Cancels the running schedule, if any, and starts a new one.
     void start();
@@ -112,8 +122,16 @@ public:
     // other than 200) or UpdateFeed::DecodingError.
     QCoro::Task<UpdateFeed> fetchFeed();
 
-    // Why the program at that path cannot replace itself in place, or nothing.
+    // Why the bundle at that path cannot be replaced in place, or nothing.
     static std::optional<QString> installBlocker(const QString& bundlePath);
+    // The maker's download page, for a manual installation.
+    static QUrl downloadPage(const QUrl& host = UpdateFeed::makerHost());
+    // The detached signature's address: the archive's with ".sig" appended.
+    static QUrl signatureAddress(const QUrl& archive);
+    // Starts the shell that waits, for a bounded time, until the process `processId` has
+    // ended and then starts the bundle's executable; both go to the script as arguments.
+    // Throws SystemError when the shell cannot start.
+    static void relaunch(const QString& shell, const QString& bundlePath, qint64 processId);
     // The running build number and the version shown to people, fixed when the program is built.
     static qint64 currentBuild();
     static QString currentVersion();
@@ -121,10 +139,17 @@ public:
     // minor and patch numbers.
     static QVersionNumber runningSystemVersion();
     static QString runningBundlePath();
+    static QList<QByteArray> builtInKeys();
 
     static constexpr std::chrono::seconds firstCheckDelay { 30 };
     static constexpr std::chrono::seconds checkInterval { 86'400 };
     static constexpr std::chrono::seconds feedTimeout { 20 };
+    static constexpr std::chrono::seconds downloadTimeout { 60 };
+    static constexpr qint64 maxArchiveSize = qint64(512) << 20;
+    static constexpr qint64 maxSignatureSize = 4096;
+    // How long the relaunch waits for this process to end before it starts the new one anyway
+    // (a process id that another program took must not hold it up for ever).
+    static constexpr int relaunchWaitSeconds = 10;
 
 private:
     static QCoro::Task<> runSchedule(QPointer<Updater> self, Clock& clock, CancelToken token);
@@ -133,8 +158,16 @@ private:
         std::shared_ptr<QNetworkAccessManager> network, Clock& clock, QUrl location);
     void finishCheck(const State& before, const std::optional<UpdateFeed>& feed,
         const QString& failure, bool userInitiated);
-    void confirmInstall(const UpdateFeed& feed);
+    void confirmInstall(UpdateFeed feed);
+    bool askToInstall(const UpdateFeed& feed);
+    void install(UpdateFeed feed);
+    static QCoro::Task<> runInstallation(QPointer<Updater> self, UpdateFeed feed);
+    static QCoro::Task<QString> download(std::shared_ptr<QNetworkAccessManager> network,
+        Clock& clock, QList<QByteArray> keys, UpdateFeed feed, QString bundlePath, QString staging);
+    void installationFailed(const UpdateFeed& feed, const QString& failure);
+    void relaunchFailed(const UpdateFeed& feed, const QString& failure);
     void alert(const QString& title, const QString& message);
+    void offerDownload(const QString& title, const QString& message);
 
     Clock& m_clock;
     QUrl m_feedHost;
@@ -144,8 +177,12 @@ private:
     State m_state = State::idle();
     std::function<void()> m_onChange;
     std::function<bool()> m_isBusy = [] { return false; };
-    std::function<void(const UpdateFeed&)> m_installer;
+    QList<QByteArray> m_publicKeys;
+    Handover m_handover;
     TaskHandle m_schedule;
+    // Set while the installation question (or an alert before it) is up, so that a second
+    // one cannot open behind it and install twice.
+    bool m_asking = false;
 };
 
 } // namespace quendle

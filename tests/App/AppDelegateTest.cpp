@@ -13,6 +13,7 @@
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeAudioInputBackend.h"
 #include "fakes/FakeKeyboardTap.h"
+#include "fakes/FakePasteKeystroke.h"
 #include "fakes/FakePermissionsBackend.h"
 #include "fakes/FakeSecretStore.h"
 #include "fakes/FakeSoundPlayer.h"
@@ -21,6 +22,7 @@
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
 #include "support/FinishTask.h"
+#include "support/UpdateFixtures.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -54,8 +56,7 @@ public:
 
     void makeDelegate()
     {
-        QFile executable(bundle.filePath(QStringLiteral("quendle")));
-        executable.open(QIODevice::WriteOnly);
+        test::writeBundle(bundle.filePath(QStringLiteral("Quendle")), QStringLiteral("1"), {});
         auto hotkeys = std::make_unique<HotkeyManager>(HotkeyManager::Environment {
             &UserDefaults::standard(), &clock,
             [this](HotkeyEngine::Handler handler) {
@@ -66,7 +67,7 @@ public:
             std::make_unique<AudioRecorder>(input, clock), std::make_unique<OverlayHUD>(clock),
             AccountSession::shared(), quietServices(), clock);
         auto updater = std::make_unique<Updater>(
-            clock, fakeService.baseURL(), bundle.filePath(QStringLiteral("quendle")), alerts);
+            clock, fakeService.baseURL(), bundle.filePath(QStringLiteral("Quendle")), alerts);
         delegate = std::make_unique<AppDelegate>(
             std::move(hotkeys), std::move(dictation), std::move(updater));
         delegate->makeMenuBar = [this](TranscriptHistory& history, std::function<void()> primary,
@@ -144,6 +145,25 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder)
     // A key, both permissions, but no dictation hotkey: onboarding is shown.
     ASSERT_NE(delegate->onboarding().window(), nullptr);
     EXPECT_TRUE(delegate->onboarding().window()->isVisible());
+}
+
+TEST_F(AppDelegateTest, OurOwnPasteIsExpectedUntilAMomentStillAheadOnTheTapsClock)
+{
+    clock.advance(std::chrono::hours(1)); // a machine that has been up for a while
+    makeDelegate();
+    delegate->hotkeys().start();
+    ASSERT_TRUE(taps.waitForAttachedTap());
+    test::FakePasteKeystroke paste;
+    AppDelegate::skipOwnPaste(paste, delegate->hotkeys());
+
+    ASSERT_TRUE(paste.post(1s));
+
+    const auto told = taps.tap()->expectedKeys();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].keys,
+        (std::vector<SyntheticKey> { { 37, true }, { 55, true }, { 55, false }, { 37, false } }));
+    EXPECT_GT(told[0].deadline, clock.monotonicInstant()) << "every key has expired at once";
+    EXPECT_LE(told[0].deadline, clock.monotonicInstant(10s));
 }
 
 TEST_F(AppDelegateTest, TheKeychainIsReadAtLaunchOnlyWhenAskedAndLogsMinusOneWithoutAKey)

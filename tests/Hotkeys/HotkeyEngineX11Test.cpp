@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -20,7 +21,7 @@ using Trigger = Hotkey::Trigger;
 
 // X key codes of the test server (evdev).
 constexpr unsigned xA = 38, xF5 = 71, xF6 = 72, xEscape = 9, xControlL = 37, xControlR = 105,
-                   xV = 55;
+                   xV = 55, xCapsLock = 66;
 // The same keys as macOS key codes.
 constexpr std::uint16_t macF5 = 96, macF6 = 97, macV = 9;
 
@@ -192,7 +193,7 @@ TEST_F(HotkeyEngineX11Test, OurOwnPasteIsSkippedWhileKeysFromOtherProgramsMatch)
     bind({ { HotkeyAction::openSettings, Hotkey(macV, { controlLeft }, Trigger::press, false) } });
     engine->expectSyntheticKeys(
         { { xControlL, true }, { xV, true }, { xV, false }, { xControlL, false } },
-        Clock::system().monotonicNow() + std::chrono::seconds(5));
+        std::chrono::seconds(5));
     keyboard.press(xControlL);
     keyboard.tap(xV);
     keyboard.release(xControlL);
@@ -255,6 +256,71 @@ TEST_F(HotkeyEngineX11Test, AKeyHeldPastTheRepeatDelayStaysEngagedUntilLetGo)
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71"))) << "a repeat reached the window";
     EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { engaged, disengaged }));
+}
+
+// An option of the test server's keyboard layout, set for a while. It holds as long as some
+// client stays connected, as this test's own connections do; Caps Lock is left unlocked.
+class ScopedLayoutOption {
+public:
+    ScopedLayoutOption(const QString& option, test::XTestKeyboard& keyboard)
+        : m_keyboard(keyboard)
+    {
+        QStringList arguments { QStringLiteral("-option"), QString() };
+        if (!option.isEmpty())
+            arguments << QStringLiteral("-option") << option;
+        EXPECT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), arguments), 0) << "setxkbmap";
+    }
+    ~ScopedLayoutOption()
+    {
+        QProcess::execute(QStringLiteral("setxkbmap"), { QStringLiteral("-option"), QString() });
+        m_keyboard.unlockCapsLock();
+    }
+
+private:
+    test::XTestKeyboard& m_keyboard;
+};
+
+TEST_F(HotkeyEngineX11Test, KeysAreReadAsTheLayoutTypesThemAndCapsLockAsXkbLocksIt)
+{
+    const HotkeyEvent held { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk };
+    const HotkeyEvent letGo { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk };
+    const HotkeyEvent escape { HotkeyEvent::Kind::escape, std::nullopt };
+    struct Case {
+        const char* option;
+        // Every key that stands for Escape or left Control, grabbed once the tap has the layout.
+        std::set<std::uint8_t> grabbed;
+        std::vector<unsigned> typed;
+        std::vector<HotkeyEvent> expected;
+    };
+    const Case cases[] = {
+        // Locked, F5 is F5 with Caps Lock, which no binding has.
+        { "", { xEscape, xControlL }, { xCapsLock, xF5, xCapsLock, xF5 },
+            { engagedToggle, disengagedToggle } },
+        { "ctrl:nocaps", { xEscape, xControlL, xCapsLock }, { xCapsLock, xF5 },
+            { held, letGo, engagedToggle, disengagedToggle } },
+        { "ctrl:swapcaps", { xEscape, xCapsLock }, { xCapsLock, xControlL, xF5, xControlL, xF5 },
+            { held, letGo, engagedToggle, disengagedToggle } },
+        { "caps:escape", { xEscape, xControlL, xCapsLock }, { xCapsLock, xF5 },
+            { escape, engagedToggle, disengagedToggle } },
+    };
+    const ModifierKey controlLeft { Kind::control, Side::left };
+    bind({ { HotkeyAction::dictatePushToTalk,
+               Hotkey(std::nullopt, { controlLeft }, Trigger::holdModifier, true, true) },
+        { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, false) } });
+    engine->setCapturing(true);
+    for (const Case& c : cases) {
+        const ScopedLayoutOption layout(QString::fromLatin1(c.option), keyboard);
+        EXPECT_TRUE(waitUntil([&] { return tap->grabbedKeys() == c.grabbed; })) << c.option;
+        takeEvents();
+        for (const unsigned key : c.typed)
+            keyboard.tap(key);
+        // The Escape typed last says when every key before it has been seen.
+        keyboard.tap(xEscape);
+        std::vector<HotkeyEvent> expected = c.expected;
+        expected.push_back(escape);
+        EXPECT_TRUE(waitForEvents(expected.size())) << c.option;
+        EXPECT_EQ(takeEvents(), expected) << c.option;
+    }
 }
 
 } // namespace

@@ -1,11 +1,18 @@
+#include "App/AppDelegate.h"
+#include "Hotkeys/HotkeyManager.h"
 #include "Insertion/TextInserter.h"
 #include "Platform/Accessibility/AtspiFocusedElement.h"
+#include "Platform/Application/ApplicationActivation.h"
+#include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Keyboard/XTestPasteKeystroke.h"
 #include "Platform/Pasteboard/X11Pasteboard.h"
+#include "Platform/Power/SystemWake.h"
 #include "Platform/Workspace/X11FrontmostApplication.h"
 #include "Support/Text.h"
 #include "fakes/CapturingLogSink.h"
+#include "support/TaskWait.h"
 #include "support/TestSupport.h"
+#include "support/XTestKeyboard.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -245,6 +252,80 @@ TEST_F(TextInserterX11Test, WithNothingFocusedThePasteIsPostedAndAccessibilityFa
     EXPECT_TRUE(logs->contains(
         QStringLiteral("insertion via accessibility did not work, trying the next path"),
         LogLevel::Error));
+}
+
+// The program's own wiring from the paste to the keyboard watch, with a binding on Control, the
+// key every paste presses, and F5 to mark how far the watch has come.
+class OwnPasteX11Test : public TextInserterX11Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(keyboard.isConnected());
+        const ModifierKey controlLeft { ModifierKey::Kind::control, ModifierKey::Side::left };
+        hotkeys.set(
+            Hotkey(std::nullopt, { controlLeft }, Hotkey::Trigger::holdModifier, true, false),
+            HotkeyAction::dictatePushToTalk);
+        hotkeys.set(Hotkey(macF5, {}, Hotkey::Trigger::press, false), HotkeyAction::dictateToggle);
+        hotkeys.onEvent = [this](const HotkeyEvent& event) { events.push_back(event); };
+        AppDelegate::skipOwnPaste(*keystroke, hotkeys);
+        hotkeys.start();
+        ASSERT_TRUE(hotkeys.isRunning());
+        // An F5 typed before the tap thread watches goes unseen.
+        for (int attempt = 0; attempt < 10 && !sawF5(); ++attempt)
+            keyboard.tap(xF5);
+        ASSERT_TRUE(sawF5());
+        events.clear();
+    }
+
+    void TearDown() override { hotkeys.stop(); }
+
+    bool sawF5()
+    {
+        const HotkeyEvent released { HotkeyEvent::Kind::disengaged, HotkeyAction::dictateToggle };
+        return waitUntil(
+            [&] { return std::find(events.begin(), events.end(), released) != events.end(); },
+            1000);
+    }
+
+    // The hotkey events that came before an F5 typed now: those of everything the watch saw
+    // before it.
+    std::vector<HotkeyEvent> eventsBeforeAnF5()
+    {
+        keyboard.tap(xF5);
+        EXPECT_TRUE(sawF5());
+        const HotkeyEvent pressed { HotkeyEvent::Kind::engaged, HotkeyAction::dictateToggle };
+        const std::vector<HotkeyEvent> before(
+            events.begin(), std::find(events.begin(), events.end(), pressed));
+        events.clear();
+        return before;
+    }
+
+    static constexpr unsigned xControlL = 37, xF5 = 71;
+    static constexpr std::uint16_t macF5 = 96;
+    const std::vector<HotkeyEvent> heldControl {
+        { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk },
+        { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk },
+    };
+
+    QTemporaryDir folder;
+    UserDefaults defaults { folder.filePath(QStringLiteral("defaults.json")) };
+    HotkeyManager hotkeys { HotkeyManager::Environment { &defaults, nullptr, {},
+        std::make_unique<ApplicationActivation>(), std::make_unique<SystemWake>() } };
+    XTestKeyboard keyboard;
+    std::vector<HotkeyEvent> events;
+};
+
+TEST_F(OwnPasteX11Test, OurOwnPasteEngagesNoHotkeyAndTheTargetReceivesTheText)
+{
+    Target target;
+    keyboard.tap(xControlL);
+    ASSERT_EQ(eventsBeforeAnF5(), heldControl) << "a Control the user types engages";
+
+    EXPECT_EQ(insert(dictated, configuration({ Method::clipboard })),
+        Outcome::inserted(Method::clipboard));
+
+    EXPECT_TRUE(target.waitToReceive(dictated)) << target.received().toStdString();
+    EXPECT_EQ(eventsBeforeAnF5().size(), 0u) << "hotkey events came of the paste";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Platform/Keyboard/X11KeyCodes.h"
 
+#include "Platform/Keyboard/X11KeyMap.h"
 #include "Platform/Keyboard/X11KeyState.h"
 
 #include <gtest/gtest.h>
@@ -83,29 +84,30 @@ namespace {
 
 using quendle::X11KeyState;
 
-TEST(X11KeyStateTest, ModifierKeysDownGiveTheirFlagsAndCapsLockToggles)
+TEST(X11KeyStateTest, ModifierKeysDownGiveTheirFlagsAndCapsLockIsTheLocksAlone)
 {
+    const quendle::X11KeyMap byPosition;
     X11KeyState keys;
-    EXPECT_EQ(keys.flags(), 0u);
+    EXPECT_EQ(keys.flags(byPosition), 0u);
     keys.press(108); // right Alt, also where it is AltGr
     keys.press(38); // A counts for nothing
-    EXPECT_EQ(keys.flags(), 0x80040u);
+    EXPECT_EQ(keys.flags(byPosition), 0x80040u);
     keys.press(64);
-    EXPECT_EQ(keys.flags(), 0x80060u);
+    EXPECT_EQ(keys.flags(byPosition), 0x80060u);
     keys.release(108);
     keys.release(64);
     keys.press(133);
     keys.press(77); // Num Lock never counts
-    EXPECT_EQ(keys.flags(), 0x100008u);
+    EXPECT_EQ(keys.flags(byPosition), 0x100008u);
     keys.release(133);
+    // Which key locks, if any, is the layout's business: the lock is what XKB reports.
     keys.press(66);
-    EXPECT_EQ(keys.flags(), 0x10000u);
-    keys.press(66); // a repeat does not toggle again
+    EXPECT_EQ(keys.flags(byPosition), 0u);
+    keys.setCapsLocked(true);
+    EXPECT_EQ(keys.flags(byPosition), 0x10000u);
     keys.release(66);
-    EXPECT_EQ(keys.flags(), 0x10000u);
-    keys.press(66);
-    keys.release(66);
-    EXPECT_EQ(keys.flags(), 0u);
+    keys.setCapsLocked(false);
+    EXPECT_EQ(keys.flags(byPosition), 0u);
     EXPECT_TRUE(keys.isDown(38));
 }
 
@@ -117,7 +119,7 @@ TEST(X11KeyStateTest, ResetTakesTheServersKeyBitmap)
     X11KeyState keys;
     keys.press(64);
     keys.reset(bitmap, true);
-    EXPECT_EQ(keys.flags(), 0x42000u | 0x20002u | 0x10000u);
+    EXPECT_EQ(keys.flags(quendle::X11KeyMap()), 0x42000u | 0x20002u | 0x10000u);
     EXPECT_FALSE(keys.isDown(64));
 }
 

@@ -4,7 +4,9 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <signal.h>
 
 using namespace quendle;
@@ -77,6 +79,31 @@ TEST(AppContextReaderX11Test, AnApplicationThatDoesNotAnswerGivesNoRole)
         = AppContextReader::current({ QStringLiteral("a") }, TextStyle::plain);
     EXPECT_FALSE(context.focusedRole);
     EXPECT_EQ(context.vocabulary, QStringList { QStringLiteral("a") });
+}
+
+// Every application on the bus is asked on the way to the focused element; a read that meets
+// several that stopped answering still keeps the bound of its two requests.
+TEST(AppContextReaderX11Test, ApplicationsThatDoNotAnswerCostNoMoreThanTheReadsBound)
+{
+    std::vector<std::unique_ptr<FocusedTarget>> targets;
+    for (int count = 0; count < 4; ++count) {
+        targets.push_back(std::make_unique<FocusedTarget>());
+        ASSERT_TRUE(targets.back()->isActive());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return AppContextReader::current({}, TextStyle::plain).focusedRole.has_value(); },
+            10000))
+            << "target " << count << " is not on the accessibility bus";
+    }
+    for (const auto& target : targets)
+        target->freeze();
+
+    const auto started = std::chrono::steady_clock::now();
+    const PolishContext context = AppContextReader::current({}, TextStyle::plain);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    EXPECT_FALSE(context.focusedRole);
+    EXPECT_LT(elapsed, 2 * AppContextReader::requestTimeout + std::chrono::milliseconds(400))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
 }
 
 } // namespace

@@ -86,15 +86,16 @@ TEST_F(GeneralTabModelTest, LoadWritesBackWhatItReadWithItsFallbacks)
         int reloads = 0;
         model.onHotkeySettingChanged = [&] {
             ++reloads;
-            EXPECT_DOUBLE_EQ(defaults().number(QStringLiteral("doubleTapWindow")).value_or(-9),
-                c.window)
+            EXPECT_DOUBLE_EQ(
+                defaults().number(QStringLiteral("doubleTapWindow")).value_or(-9), c.window)
                 << "the reload came before the window was stored";
         };
         model.load();
         EXPECT_EQ(reloads, 1);
         EXPECT_EQ(defaults().string(QStringLiteral("hudPosition")), c.position.rawValue());
         EXPECT_EQ(defaults().boolean(QStringLiteral("playSounds")), c.sounds);
-        EXPECT_DOUBLE_EQ(defaults().number(QStringLiteral("doubleTapWindow")).value_or(-9), c.window);
+        EXPECT_DOUBLE_EQ(
+            defaults().number(QStringLiteral("doubleTapWindow")).value_or(-9), c.window);
         EXPECT_TRUE(defaults().data(QStringLiteral("spokenLanguages")).has_value());
     }
 }

@@ -128,9 +128,10 @@ TEST_F(HotkeysTabModelTest, EveryOtherEndStoresNothingAndResumes)
     };
     const Case cases[] = {
         { "Escape alone", [](HotkeysTabModelTest& t) { t.type(down(escape)); } },
-        { "Stop", [](HotkeysTabModelTest& t) {
-             t.model->toggleRecording(HotkeyAction::dictatePushToTalk);
-         } },
+        { "Stop",
+            [](HotkeysTabModelTest& t) {
+                t.model->toggleRecording(HotkeyAction::dictatePushToTalk);
+            } },
         { "the tab going away", [](HotkeysTabModelTest& t) { t.model->stopRecording(); } },
     };
     for (const Case& c : cases) {
@@ -197,11 +198,11 @@ TEST_F(HotkeysTabModelTest, WarningsFollowTheBindings)
     const Case cases[] = {
         { "a plain chord", chord(f5, {}), {}, {} },
         { "the same chord on another action", chord(f5, {}), chord(f5, {}), { alreadyAssigned } },
-        { "a desktop shortcut, sides ignored", chord(keyA, { { Kind::command, Side::right } }),
-            {}, { desktopUses } },
-        { "a swallowed modifier", Hotkey(std::nullopt, { optionLeft }, Trigger::holdModifier, true,
-                                     true),
-            {}, { swallowedModifier } },
+        { "a desktop shortcut, sides ignored", chord(keyA, { { Kind::command, Side::right } }), {},
+            { desktopUses } },
+        { "a swallowed modifier",
+            Hotkey(std::nullopt, { optionLeft }, Trigger::holdModifier, true, true), {},
+            { swallowedModifier } },
         { "a swallowed chord is no warning", chord(space, { optionLeft }), {}, {} },
         { "a modifier binding let through", modifiersAlone({ optionLeft }, Trigger::doubleTap), {},
             {} },
@@ -220,8 +221,8 @@ TEST_F(HotkeysTabModelTest, OptionsCopyTheBindingWithOneFieldChanged)
 {
     manager->set(modifiersAlone({ optionLeft }, Trigger::holdModifier), HotkeyAction::cancel);
     model->setDoubleTap(HotkeyAction::cancel, true);
-    EXPECT_EQ(model->hotkey(HotkeyAction::cancel),
-        modifiersAlone({ optionLeft }, Trigger::doubleTap));
+    EXPECT_EQ(
+        model->hotkey(HotkeyAction::cancel), modifiersAlone({ optionLeft }, Trigger::doubleTap));
     model->setInterceptsEvent(HotkeyAction::cancel, true);
     model->setDistinguishesSides(HotkeyAction::cancel, false);
     model->setDoubleTap(HotkeyAction::cancel, false);
@@ -257,14 +258,15 @@ TEST_F(HotkeysTabModelTest, TheBannerAndTheRawDetail)
     permissions->accessibilityTrusted = true;
     EXPECT_FALSE(model->blockingProblem());
     permissions->accessibilityTrusted = false;
-    EXPECT_EQ(model->blockingProblem(),
-        QStringLiteral("Without Accessibility the hotkeys do not fire."));
+    EXPECT_EQ(
+        model->blockingProblem(), QStringLiteral("Without Accessibility the hotkeys do not fire."));
 
     Preferences::setPolishEnabled(false);
     EXPECT_EQ(model->detail(HotkeyAction::dictateRaw),
         QStringLiteral("While clean-up is off, works like an ordinary dictation."));
     Preferences::setPolishEnabled(true);
-    EXPECT_EQ(model->detail(HotkeyAction::dictateRaw), HotkeyAction(HotkeyAction::dictateRaw).detail());
+    EXPECT_EQ(
+        model->detail(HotkeyAction::dictateRaw), HotkeyAction(HotkeyAction::dictateRaw).detail());
     EXPECT_EQ(model->detail(HotkeyAction::cancel), HotkeyAction(HotkeyAction::cancel).detail());
 }
 

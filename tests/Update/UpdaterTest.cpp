@@ -5,11 +5,15 @@
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
 #include "support/FinishTask.h"
+#include "support/UpdateFixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace quendle;
 using quendle::test::FakeQuendleService;
@@ -22,7 +26,8 @@ namespace {
 const QString feedPath = QStringLiteral("/download/latest.json");
 
 // An updater on the virtual clock that fetches its feed from a local server, answers through
-// recorded alerts and would replace a program in a folder of the test's own.
+// recorded alerts and would replace a bundle in a folder of the test's own. The server has no
+// archive, so an installation that starts fails at its first download.
 class UpdaterTest : public ::testing::Test {
 protected:
     UpdaterTest()
@@ -34,18 +39,20 @@ protected:
 
     void SetUp() override
     {
-        QFile program(bundlePath());
-        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        test::writeBundle(bundlePath(), QString::number(Updater::currentBuild()), "#!/bin/sh\n");
     }
 
-    QString bundlePath() const { return folder.filePath(QStringLiteral("quendle")); }
+    QString bundlePath() const { return folder.filePath(QStringLiteral("Quendle")); }
 
     std::unique_ptr<Updater> makeUpdater(const QUrl& host, QString bundle = {})
     {
         auto made = std::make_unique<Updater>(
             clock, host, bundle.isEmpty() ? bundlePath() : bundle, alerts);
-        made->setOnChange([this, raw = made.get()] { states.push_back(raw->state()); });
-        made->setInstaller([this](const UpdateFeed& feed) { installed.push_back(feed); });
+        made->setOnChange([this, raw = made.get()] {
+            states.push_back(raw->state());
+            if (raw->state().kind() == Kind::installing)
+                ++installations;
+        });
         return made;
     }
 
@@ -57,6 +64,12 @@ protected:
     {
         updater->checkNow();
         ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() != Kind::checking; }));
+    }
+
+    // Waits for an installation that began to fail and offer the update again.
+    void waitForInstallationEnd()
+    {
+        ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() != Kind::installing; }));
     }
 
     std::vector<Kind> kinds() const
@@ -90,7 +103,7 @@ protected:
     FakeQuendleService server;
     std::shared_ptr<FakeUpdateAlerts> alerts;
     std::vector<Updater::State> states;
-    std::vector<UpdateFeed> installed;
+    int installations = 0;
     std::unique_ptr<Updater> updater;
 };
 
@@ -135,16 +148,22 @@ TEST_F(UpdaterTest, AUsersCheckThatFindsAnUpdateAsksToInstallIt)
         SCOPED_TRACE(accept);
         alerts->shown.clear();
         alerts->answerFirst = accept;
-        installed.clear();
+        installations = 0;
         updater->setState(Updater::State::idle());
         answerFeed(feedJson(Updater::currentBuild() + 1));
+        const auto signatureRequests
+            = server.requests(QStringLiteral("/download/Quendle-2.zip.sig")).size();
         checkNow();
+        waitForInstallationEnd();
         EXPECT_EQ(updater->state(), Updater::State::available(feed(Updater::currentBuild() + 1)));
-        ASSERT_EQ(alerts->shown.size(), 1);
+        ASSERT_GE(alerts->shown.size(), 1);
         EXPECT_EQ(alerts->shown[0].title, "Install the update?");
         EXPECT_EQ(alerts->shown[0].text, "Quendle will restart. New version: 2.0");
         EXPECT_EQ(alerts->shown[0].buttons, QStringList({ "Install and Restart", "Later" }));
-        EXPECT_EQ(installed.size(), accept ? 1u : 0u);
+        EXPECT_EQ(installations, accept ? 1 : 0);
+        EXPECT_EQ(server.requests(QStringLiteral("/download/Quendle-2.zip.sig")).size()
+                - signatureRequests,
+            accept ? 1 : 0);
     }
 }
 
@@ -171,7 +190,7 @@ TEST_F(UpdaterTest, AFeedThatIsNotAnAcceptableUpdateEndsIdle)
         checkNow();
         EXPECT_EQ(updater->state(), Updater::State::idle());
         EXPECT_EQ(alerts->titles(), QStringList({ "You're up to date." }));
-        EXPECT_TRUE(installed.empty());
+        EXPECT_EQ(installations, 0);
     }
 }
 
@@ -278,7 +297,7 @@ TEST_F(UpdaterTest, AScheduledCheckOnlyChangesTheState)
     clock.advanceSeconds(0.1);
     ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
     EXPECT_TRUE(alerts->shown.isEmpty());
-    EXPECT_TRUE(installed.empty());
+    EXPECT_EQ(installations, 0);
 }
 
 // The day between two checks is counted from the end of one to the start of the next.
@@ -348,26 +367,55 @@ TEST_F(UpdaterTest, InstallAvailableActsOnlyOnAnAvailableUpdate)
         updater->installAvailable();
     }
     EXPECT_TRUE(alerts->shown.isEmpty());
+    installations = 0;
     const UpdateFeed update = feed(Updater::currentBuild() + 1);
     updater->setState(Updater::State::available(update));
     updater->installAvailable();
+    EXPECT_EQ(installations, 1);
+    waitForInstallationEnd();
+    EXPECT_EQ(alerts->titles(),
+        QStringList({ "Install the update?", "The update could not be installed." }));
+    EXPECT_EQ(updater->state(), Updater::State::available(update));
+}
+
+// The question is modal, but the status menu behind it still offers the update.
+TEST_F(UpdaterTest, NoSecondInstallationWhileTheQuestionIsOpen)
+{
+    updater->setState(Updater::State::available(feed(Updater::currentBuild() + 1)));
+    alerts->whileShown = [&] {
+        if (alerts->shown.size() == 1)
+            updater->installAvailable();
+    };
+    updater->installAvailable();
     EXPECT_EQ(alerts->titles(), QStringList({ "Install the update?" }));
-    ASSERT_EQ(installed.size(), 1u);
-    EXPECT_EQ(installed[0], update);
+    EXPECT_EQ(installations, 1);
+    waitForInstallationEnd();
+    EXPECT_EQ(server.requests(QStringLiteral("/download/Quendle-2.zip.sig")).size(), 1);
 }
 
 TEST_F(UpdaterTest, ConsentIsRefusedWhenTheProgramCannotReplaceItselfOrIsBusy)
 {
     const UpdateFeed update = feed(Updater::currentBuild() + 1);
-    updater = makeUpdater(server.baseURL(), QStringLiteral("/nonexistent/quendle/bin/quendle"));
-    updater->setState(Updater::State::available(update));
-    updater->installAvailable();
-    EXPECT_TRUE(
-        logs->contains(QStringLiteral("cannot update in place: not writable"), LogLevel::Default));
-    ASSERT_EQ(alerts->shown.size(), 1);
-    EXPECT_EQ(alerts->shown[0].title, "Quendle can't update itself here.");
-    EXPECT_EQ(alerts->shown[0].text,
-        "Download the new version from the site and unpack it into your home folder.");
+    for (const bool download : { true, false }) {
+        SCOPED_TRACE(download);
+        alerts->shown.clear();
+        alerts->opened.clear();
+        alerts->answerFirst = download;
+        updater = makeUpdater(server.baseURL(), folder.filePath(QStringLiteral("build-tree")));
+        updater->setState(Updater::State::available(update));
+        updater->installAvailable();
+        EXPECT_TRUE(logs->contains(
+            QStringLiteral("cannot update in place: not an installed bundle"), LogLevel::Default));
+        ASSERT_EQ(alerts->shown.size(), 1);
+        EXPECT_EQ(alerts->shown[0].title, "Quendle can't update itself here.");
+        EXPECT_EQ(alerts->shown[0].text,
+            "Download the new version from the site and unpack it into your home folder.");
+        EXPECT_EQ(alerts->shown[0].buttons, QStringList({ "Download", "Close" }));
+        EXPECT_EQ(alerts->opened,
+            download ? QList<QUrl> { server.baseURL().resolved(QUrl("/download/Quendle.dmg")) }
+                     : QList<QUrl> {});
+        EXPECT_EQ(installations, 0);
+    }
 
     alerts->shown.clear();
     updater = makeUpdater(server.baseURL());
@@ -377,7 +425,8 @@ TEST_F(UpdaterTest, ConsentIsRefusedWhenTheProgramCannotReplaceItselfOrIsBusy)
     ASSERT_EQ(alerts->shown.size(), 1);
     EXPECT_EQ(alerts->shown[0].title, "Finish the dictation first.");
     EXPECT_EQ(alerts->shown[0].text, "The update restarts Quendle.");
-    EXPECT_TRUE(installed.empty());
+    EXPECT_TRUE(alerts->shown[0].buttons.isEmpty());
+    EXPECT_EQ(installations, 0);
     EXPECT_EQ(updater->state(), Updater::State::available(update));
 }
 
@@ -389,16 +438,82 @@ TEST_F(UpdaterTest, ADictationThatBeganWhileTheQuestionWasOpenStopsTheInstallati
     updater->setState(Updater::State::available(feed(Updater::currentBuild() + 1)));
     updater->installAvailable();
     EXPECT_EQ(alerts->titles(), QStringList({ "Install the update?" }));
-    EXPECT_TRUE(installed.empty());
+    EXPECT_EQ(installations, 0);
+}
+
+// Runs `mount` with these arguments; true when it succeeded.
+bool mount(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("mount"), arguments);
+    return process.waitForFinished(10'000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// What another user sees: the test runs as root, who may write anything.
+std::optional<QString> blockerSeenBy(uid_t user, const QString& bundle)
+{
+    if (seteuid(user) != 0)
+        return QStringLiteral("seteuid failed");
+    const std::optional<QString> reason = Updater::installBlocker(bundle);
+    EXPECT_EQ(seteuid(0), 0);
+    return reason;
 }
 
 TEST_F(UpdaterTest, InstallBlockerNamesTheReason)
 {
     EXPECT_EQ(Updater::installBlocker(bundlePath()), std::nullopt);
-    EXPECT_EQ(Updater::installBlocker(folder.filePath(QStringLiteral("missing"))),
-        QStringLiteral("not writable"));
-    EXPECT_EQ(Updater::installBlocker(QStringLiteral("/nonexistent/quendle")),
-        QStringLiteral("not writable"));
+    const QString buildTree = folder.filePath(QStringLiteral("build"));
+    ASSERT_TRUE(QDir().mkpath(buildTree + QStringLiteral("/bin")));
+    EXPECT_EQ(Updater::installBlocker(buildTree), QStringLiteral("not an installed bundle"));
+    EXPECT_EQ(Updater::installBlocker({}), QStringLiteral("not an installed bundle"));
+    EXPECT_EQ(Updater::installBlocker(QStringLiteral("/usr/lib/quendle/Quendle")),
+        QStringLiteral("package-managed"));
+    EXPECT_EQ(Updater::installBlocker(QStringLiteral("/usr/local/Quendle")),
+        QStringLiteral("not an installed bundle"));
+    // A root-owned install that everyone may read, as under /opt.
+    if (geteuid() == 0) {
+        ASSERT_TRUE(QFile::setPermissions(folder.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        EXPECT_EQ(blockerSeenBy(65534, bundlePath()), QStringLiteral("not writable"));
+    }
+}
+
+TEST_F(UpdaterTest, ABundleOnAReadOnlyVolumeCannotBeUpdated)
+{
+    const QString volume = folder.filePath(QStringLiteral("volume"));
+    ASSERT_TRUE(QDir().mkpath(volume));
+    if (!mount({ QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("none"), volume }))
+        GTEST_SKIP() << "this test needs to mount a file system";
+    const QString bundle = volume + QStringLiteral("/Quendle");
+    test::writeBundle(bundle, QStringLiteral("1"), "#!/bin/sh\n");
+    const bool readOnly = mount({ QStringLiteral("-o"), QStringLiteral("remount,ro"), volume });
+    if (readOnly)
+        EXPECT_EQ(Updater::installBlocker(bundle), QStringLiteral("read-only volume"));
+    mount({ QStringLiteral("-o"), QStringLiteral("remount,rw"), volume });
+    QProcess::execute(QStringLiteral("umount"), { volume });
+    ASSERT_TRUE(readOnly);
+}
+
+TEST_F(UpdaterTest, TheSignatureLiesBesideTheArchive)
+{
+    struct Case {
+        const char* archive;
+        const char* signature;
+    };
+    const Case cases[] = {
+        { "https://quendle.app/download/Quendle-2.zip",
+            "https://quendle.app/download/Quendle-2.zip.sig" },
+        { "https://quendle.app:8443/download/Quendle-2.zip?v=2#top",
+            "https://quendle.app:8443/download/Quendle-2.zip.sig?v=2#top" },
+        { "https://quendle.app/download/Quendle%202.zip",
+            "https://quendle.app/download/Quendle%202.zip.sig" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Updater::signatureAddress(QUrl(QLatin1String(c.archive))),
+            QUrl(QLatin1String(c.signature)))
+            << c.archive;
 }
 
 TEST_F(UpdaterTest, UpdateErrorsShowAsTheirCaseNames)
@@ -408,6 +523,7 @@ TEST_F(UpdaterTest, UpdateErrorsShowAsTheirCaseNames)
     EXPECT_EQ(Error(Error::Kind::unzipFailed, 9).localizedDescription(), "unzipFailed(9)");
     EXPECT_EQ(Error(Error::Kind::signature, -67050).localizedDescription(), "signature(-67050)");
     EXPECT_EQ(Error(Error::Kind::wrongBuild).localizedDescription(), "wrongBuild");
+    EXPECT_EQ(Error(Error::Kind::tooLarge).localizedDescription(), "tooLarge");
 }
 
 } // namespace

@@ -91,6 +91,18 @@ std::set<std::uint16_t> FakeKeyboardTap::swallowableKeys() const
     return m_swallowable;
 }
 
+void FakeKeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, MonotonicInstant deadline)
+{
+    const std::lock_guard lock(m_mutex);
+    m_expectedKeys.push_back({ std::move(keys), deadline });
+}
+
+std::vector<FakeKeyboardTap::ExpectedKeys> FakeKeyboardTap::expectedKeys() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_expectedKeys;
+}
+
 QString FakeKeyboardTap::threadObjectName() const
 {
     const std::lock_guard lock(m_mutex);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QObject;
 
@@ -44,7 +45,7 @@ public:
     bool isEnabled() const override { return m_enabled; }
     void setEnabled(bool enabled) override;
     void setSwallowableKeys(std::set<std::uint16_t> macKeyCodes) override;
-    void expectSyntheticKeys(std::vector<SyntheticKey>, Duration) override { }
+    void expectSyntheticKeys(std::vector<SyntheticKey> keys, MonotonicInstant deadline) override;
 
     bool isAttached() const { return m_attached; }
     // Delivers an event on the tap thread and returns its verdict.
@@ -56,6 +57,12 @@ public:
     // The tap thread's event loop ends without anyone stopping it.
     void endLoop();
     std::set<std::uint16_t> swallowableKeys() const;
+    // What it was told of the program's own key events, in order.
+    struct ExpectedKeys {
+        std::vector<SyntheticKey> keys;
+        MonotonicInstant deadline;
+    };
+    std::vector<ExpectedKeys> expectedKeys() const;
     // The tap thread's names as it saw them: Qt's object name and the system's.
     QString threadObjectName() const;
     QString threadSystemName() const;
@@ -71,6 +78,7 @@ private:
     std::atomic<bool> m_attached { false };
     mutable std::mutex m_mutex;
     std::set<std::uint16_t> m_swallowable;
+    std::vector<ExpectedKeys> m_expectedKeys;
     QString m_threadObjectName;
     QString m_threadSystemName;
 };

@@ -38,6 +38,9 @@ public:
         return answerFirst;
     }
 
+    void open(const QUrl& page) override { opened.append(page); }
+    QList<QUrl> opened;
+
     QStringList titles() const
     {
         QStringList result;

@@ -1,5 +1,6 @@
 #include "XTestKeyboard.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -48,6 +49,12 @@ void XTestKeyboard::grabKey(unsigned keyCode)
 void XTestKeyboard::ungrabKey(unsigned keyCode)
 {
     XUngrabKey(m_display, int(keyCode), AnyModifier, DefaultRootWindow(m_display));
+    XSync(m_display, False);
+}
+
+void XTestKeyboard::unlockCapsLock()
+{
+    XkbLockModifiers(m_display, XkbUseCoreKbd, LockMask, 0);
     XSync(m_display, False);
 }
 

@@ -20,6 +20,8 @@ public:
     // shortcut does.
     void grabKey(unsigned keyCode);
     void ungrabKey(unsigned keyCode);
+    // Takes Caps Lock off, whichever key locked it.
+    void unlockCapsLock();
     // Ends the connection of the client that owns this resource.
     void killClient(unsigned long resource);
 

@@ -1,8 +1,11 @@
 #include "AtspiFocusedElement.h"
 
+#include <algorithm>
 #include <atspi/atspi.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace quendle {
@@ -14,33 +17,52 @@ struct ObjectUnref {
 };
 template <typename T> using Ref = std::unique_ptr<T, ObjectUnref>;
 
-// The calls of one lookup: each bounded by the timeout, and the walk through a window, which
-// stands in for the one call other desktops have, bounded by it as a whole.
+// A run of calls, each bounded by the timeout. A lookup, which stands in for the one request
+// other desktops answer, is bounded by it as a whole: every application it asks on the way may
+// have stopped answering, and each call gets only what is left.
 class Calls {
 public:
-    Calls(Duration timeout, Clock& clock)
-        : m_milliseconds(int(
-            std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(timeout).count())))
-        , m_clock(clock)
-        , m_end(clock.monotonicNow() + timeout)
+    static Calls each(Duration timeout, Clock& clock) { return Calls(timeout, clock, false); }
+    static Calls together(Duration timeout, Clock& clock) { return Calls(timeout, clock, true); }
+    Calls(Calls&& other) noexcept
+        : m_timeout(other.m_timeout)
+        , m_clock(other.m_clock)
+        , m_end(other.m_end)
+        , m_error(std::exchange(other.m_error, nullptr))
     {
     }
-    bool outOfTime() const { return m_clock.monotonicNow() > m_end; }
+    Calls(const Calls&) = delete;
+    Calls& operator=(const Calls&) = delete;
+    ~Calls() { g_clear_error(&m_error); }
 
-    // Arms the timeout and clears the error of the previous call.
+    bool outOfTime() const { return m_end && m_clock.monotonicNow() >= *m_end; }
+
+    // Arms the timeout and clears the error of the previous call. Out of time, a call still
+    // goes out but gives up at once.
     GError** arm()
     {
-        atspi_set_timeout(m_milliseconds, m_milliseconds);
+        Duration wait = m_timeout;
+        if (m_end)
+            wait = std::clamp(*m_end - m_clock.monotonicNow(), Duration::zero(), m_timeout);
+        const int milliseconds = int(
+            std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+        atspi_set_timeout(milliseconds, milliseconds);
         g_clear_error(&m_error);
         return &m_error;
     }
-    bool failed() const { return m_error != nullptr; }
-    ~Calls() { g_clear_error(&m_error); }
+    bool failed() const { return m_error != nullptr || outOfTime(); }
 
 private:
-    int m_milliseconds;
+    Calls(Duration timeout, Clock& clock, bool together)
+        : m_timeout(timeout)
+        , m_clock(clock)
+        , m_end(together ? std::optional(clock.monotonicNow() + timeout) : std::nullopt)
+    {
+    }
+
+    Duration m_timeout;
     Clock& m_clock;
-    Duration m_end;
+    std::optional<Duration> m_end;
     GError* m_error = nullptr;
 };
 
@@ -78,6 +100,8 @@ Ref<AtspiAccessible> activeWindow(Calls& calls)
         return nullptr;
     atspi_accessible_clear_cache(desktop.get());
     for (const auto& application : children(desktop.get(), calls)) {
+        if (calls.outOfTime())
+            return nullptr;
         const guint process = atspi_accessible_get_process_id(application.get(), calls.arm());
         if (calls.failed() || pid_t(process) == getpid())
             continue;
@@ -204,10 +228,11 @@ AtspiFocusedElement::AtspiFocusedElement(Clock& clock)
 
 std::optional<QString> AtspiFocusedElement::role(Duration timeout)
 {
-    Calls calls(timeout, m_clock);
-    const Ref<AtspiAccessible> element = focusedElement(calls);
+    Calls lookup = Calls::together(timeout, m_clock);
+    const Ref<AtspiAccessible> element = focusedElement(lookup);
     if (!element)
         return std::nullopt;
+    Calls calls = Calls::each(timeout, m_clock);
     gchar* name = atspi_accessible_get_role_name(element.get(), calls.arm());
     std::optional<QString> role;
     if (name && !calls.failed())
@@ -218,10 +243,12 @@ std::optional<QString> AtspiFocusedElement::role(Duration timeout)
 
 bool AtspiFocusedElement::replaceSelectedText(const QString& text, Duration timeout)
 {
-    Calls calls(timeout, m_clock);
-    const Ref<AtspiAccessible> element = focusedElement(calls);
+    Calls lookup = Calls::together(timeout, m_clock);
+    const Ref<AtspiAccessible> element = focusedElement(lookup);
     if (!element)
         return false;
+    // An edit begun is not cut short by the clock: each of its calls has the whole timeout.
+    Calls calls = Calls::each(timeout, m_clock);
     calls.arm();
     const Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(element.get()));
     if (!editable)

@@ -8,7 +8,8 @@
 namespace quendle {
 
 // The element that has the keyboard focus in the active application, reached through the
-// desktop's accessibility interface. Every call is bounded by `timeout`.
+// desktop's accessibility interface. Finding it is bounded by `timeout` as a whole, however many
+// applications it asks on the way; each request to the element after that by `timeout` again.
 class FocusedElement {
 public:
     virtual ~FocusedElement();

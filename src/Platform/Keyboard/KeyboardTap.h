@@ -39,7 +39,7 @@ public:
 
     // The program's own synthetic key events about to be posted: each is skipped once, in any
     // order, until `deadline` on the tap's clock.
-    virtual void expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration deadline) = 0;
+    virtual void expectSyntheticKeys(std::vector<SyntheticKey> keys, MonotonicInstant deadline) = 0;
 };
 
 } // namespace quendle

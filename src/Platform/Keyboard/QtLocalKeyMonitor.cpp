@@ -1,10 +1,7 @@
 #include "QtLocalKeyMonitor.h"
 
-#include "Platform/Keyboard/X11KeyCodes.h"
-
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 // Xlib names its event types as macros that collide with Qt's.
@@ -36,15 +33,11 @@ std::unique_ptr<LocalKeyMonitor> QtLocalKeyMonitor::make(Handler handler)
 void QtLocalKeyMonitor::readServerState()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display)
+    m_display = x11 ? x11->display() : nullptr;
+    if (!m_display)
         return;
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-    XkbStateRec state {};
-    const bool capsLocked
-        = XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
-    m_keys.reset(keys, capsLocked);
+    m_keyMap = X11KeyMap::read(m_display);
+    m_keys.read(m_display);
 }
 
 bool QtLocalKeyMonitor::eventFilter(QObject*, QEvent* event)
@@ -83,27 +76,32 @@ bool QtLocalKeyMonitor::eventFilter(QObject*, QEvent* event)
 
 bool QtLocalKeyMonitor::keyPressed(std::uint8_t x11KeyCode, bool autorepeat)
 {
-    if (X11KeyCodes::isModifier(x11KeyCode)) {
+    if (m_keyMap.isModifier(x11KeyCode)) {
         if (autorepeat || m_keys.isDown(x11KeyCode))
             return true;
         m_keys.press(x11KeyCode);
-        return m_handler(
-            { KeyboardEvent::Type::flagsChanged, 0, false, m_keys.flags() });
+        if (m_display && m_keyMap.isCapsLock(x11KeyCode))
+            m_keys.readLock(m_display);
+        return m_handler({ KeyboardEvent::Type::flagsChanged, 0, false, m_keys.flags(m_keyMap) });
     }
-    const auto macKeyCode = X11KeyCodes::macKeyCode(x11KeyCode);
+    const auto macKeyCode = m_keyMap.macKeyCode(x11KeyCode);
     // A key that no stored hotkey can name is swallowed and recorded as nothing.
     if (!macKeyCode)
         return true;
-    return m_handler({ KeyboardEvent::Type::keyDown, *macKeyCode, autorepeat, m_keys.flags() });
+    return m_handler(
+        { KeyboardEvent::Type::keyDown, *macKeyCode, autorepeat, m_keys.flags(m_keyMap) });
 }
 
 // Only modifiers: the release of an ordinary key reaches the window as usual.
 bool QtLocalKeyMonitor::keyReleased(std::uint8_t x11KeyCode)
 {
-    if (!X11KeyCodes::isModifier(x11KeyCode))
+    if (!m_keyMap.isModifier(x11KeyCode))
         return false;
     m_keys.release(x11KeyCode);
-    return m_handler({ KeyboardEvent::Type::flagsChanged, 0, false, m_keys.flags() });
+    // XKB takes a Caps Lock off when its key comes up.
+    if (m_display && m_keyMap.isCapsLock(x11KeyCode))
+        m_keys.readLock(m_display);
+    return m_handler({ KeyboardEvent::Type::flagsChanged, 0, false, m_keys.flags(m_keyMap) });
 }
 
 } // namespace quendle

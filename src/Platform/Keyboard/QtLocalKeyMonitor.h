@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Keyboard/LocalKeyMonitor.h"
+#include "Platform/Keyboard/X11KeyMap.h"
 #include "Platform/Keyboard/X11KeyState.h"
 
 #include <QObject>
@@ -8,9 +9,10 @@
 namespace quendle {
 
 // The program's own key events, read from the application's event stream. Qt names both
-// Shift keys Key_Shift, so the sides come from the X key codes, read by position as the
-// hotkey tap reads them: what is recorded here is what the tap later matches. The modifier
-// state starts from the X server's and follows every press and release seen.
+// Shift keys Key_Shift, so the sides come from the X key codes, named on the current layout
+// as the hotkey tap names them: what is recorded here is what the tap later matches. The
+// modifier state starts from the X server's and follows every press and release seen; the
+// Caps Lock state is read from the server after each key that may have changed it.
 class QtLocalKeyMonitor final : public QObject, public LocalKeyMonitor {
     Q_OBJECT
 
@@ -29,6 +31,8 @@ private:
     bool keyReleased(std::uint8_t x11KeyCode);
 
     Handler m_handler;
+    Display* m_display = nullptr;
+    X11KeyMap m_keyMap;
     X11KeyState m_keys;
 };
 

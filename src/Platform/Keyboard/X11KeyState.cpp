@@ -1,20 +1,11 @@
 #include "X11KeyState.h"
 
-#include "Platform/Keyboard/X11KeyCodes.h"
+#include "Platform/Keyboard/X11KeyMap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 
 namespace quendle {
-
-void X11KeyState::press(std::uint8_t keyCode)
-{
-    if (X11KeyCodes::isCapsLock(keyCode) && !m_down[keyCode])
-        m_capsLocked = !m_capsLocked;
-    m_down[keyCode] = true;
-}
-
-void X11KeyState::release(std::uint8_t keyCode)
-{
-    m_down[keyCode] = false;
-}
 
 void X11KeyState::reset(const char (&keys)[32], bool capsLocked)
 {
@@ -23,13 +14,36 @@ void X11KeyState::reset(const char (&keys)[32], bool capsLocked)
     m_capsLocked = capsLocked;
 }
 
-std::uint64_t X11KeyState::flags() const
+namespace {
+
+bool capsLocked(Display* display)
+{
+    XkbStateRec state {};
+    return XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask);
+}
+
+} // namespace
+
+void X11KeyState::read(Display* display)
+{
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    reset(keys, capsLocked(display));
+}
+
+void X11KeyState::readLock(Display* display)
+{
+    m_capsLocked = capsLocked(display);
+}
+
+std::uint64_t X11KeyState::flags(const X11KeyMap& keyMap) const
 {
     std::uint64_t flags = m_capsLocked ? X11KeyCodes::capsLockFlag : 0;
-    for (const std::uint8_t code : X11KeyCodes::modifierKeyCodes()) {
-        if (m_down[code])
-            flags |= X11KeyCodes::modifierFlags(code)->deviceBit
-                | X11KeyCodes::modifierFlags(code)->genericMask;
+    for (int code = 0; code < 256; ++code) {
+        if (!m_down[code])
+            continue;
+        if (const auto modifier = keyMap.modifierFlags(std::uint8_t(code)))
+            flags |= modifier->deviceBit | modifier->genericMask;
     }
     return flags;
 }

@@ -1,6 +1,5 @@
 #include "X11KeyboardTap.h"
 
-#include "Platform/Keyboard/X11KeyCodes.h"
 #include "Support/Log.h"
 
 #include <QMetaObject>
@@ -17,6 +16,7 @@ namespace {
 
 // A key outside the table still resets a pending double tap but matches no binding.
 constexpr std::uint16_t unknownKey = 0xFFFF;
+constexpr std::uint16_t capsLockMacKeyCode = 57;
 
 // Xlib ends the process when a connection breaks, and the handler that says so is global. A
 // lost connection of the tap only disables it, and a repair makes a new one; the connections
@@ -86,13 +86,16 @@ bool X11KeyboardTap::connect()
         return false;
     }
     int xkbOpcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
-    XkbQueryExtension(m_display, &xkbOpcode, &event, &error, &xkbMajor, &xkbMinor);
+    if (!XkbQueryExtension(m_display, &xkbOpcode, &m_xkbEventBase, &error, &xkbMajor, &xkbMinor))
+        m_xkbEventBase = -1;
     // A held key repeats as presses alone: without this, X sends this connection a release
     // before every repeated press, and a push-to-talk key held longer than the repeat delay
     // would let go and engage again many times a second.
     XkbSetDetectableAutoRepeat(m_display, True, nullptr);
     m_heldGrabs.clear();
     m_pendingVerdicts.clear();
+    watchKeyboardState();
+    readKeyMap();
     readInitialState();
     return true;
 }
@@ -121,13 +124,26 @@ bool X11KeyboardTap::connectionAlive() const
 
 void X11KeyboardTap::readInitialState()
 {
-    char keys[32] = {};
-    XQueryKeymap(m_display, keys);
-    XkbStateRec state {};
-    const bool capsLocked = XkbGetState(m_display, XkbUseCoreKbd, &state) == Success
-        && (state.locked_mods & LockMask);
-    m_keys.reset(keys, capsLocked);
-    m_lastModifierFlags = m_keys.flags();
+    m_keys.read(m_display);
+    m_lastModifierFlags = m_keys.flags(m_keyMap);
+}
+
+// The lock, the layout group and the layout itself change without a key event that says so:
+// XKB reports each change.
+void X11KeyboardTap::watchKeyboardState()
+{
+    if (m_xkbEventBase < 0)
+        return;
+    const unsigned int keyboardChanges = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(m_display, XkbUseCoreKbd, keyboardChanges, keyboardChanges);
+    const unsigned long stateChanges = XkbModifierLockMask | XkbGroupStateMask;
+    XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbStateNotify, stateChanges, stateChanges);
+}
+
+void X11KeyboardTap::readKeyMap()
+{
+    m_keyMap = m_xkbEventBase < 0 ? X11KeyMap() : X11KeyMap::read(m_display);
+    resolveWantedGrabs();
 }
 
 void X11KeyboardTap::attach(Callback callback, DisabledCallback disabled)
@@ -208,14 +224,21 @@ void X11KeyboardTap::selectRawEvents(bool on)
 void X11KeyboardTap::setSwallowableKeys(std::set<std::uint16_t> macKeyCodes)
 {
     const std::lock_guard lock(m_xMutex);
-    m_wantedGrabs.clear();
-    for (const std::uint16_t mac : macKeyCodes) {
-        if (const auto code = X11KeyCodes::x11KeyCode(mac))
-            m_wantedGrabs.insert(*code);
-    }
+    m_wantedMacKeys = std::move(macKeyCodes);
+    resolveWantedGrabs();
     if (connectionAlive())
         applyGrabs();
     drainLater();
+}
+
+// Every key that stands for a swallowable one on the current layout is grabbed.
+void X11KeyboardTap::resolveWantedGrabs()
+{
+    m_wantedGrabs.clear();
+    for (const std::uint16_t mac : m_wantedMacKeys) {
+        const std::set<std::uint8_t> codes = m_keyMap.keyCodes(mac);
+        m_wantedGrabs.insert(codes.begin(), codes.end());
+    }
 }
 
 void X11KeyboardTap::applyGrabs()
@@ -252,7 +275,7 @@ void X11KeyboardTap::applyGrabs()
     xcb_flush(connection);
 }
 
-void X11KeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duration deadline)
+void X11KeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, MonotonicInstant deadline)
 {
     const std::lock_guard lock(m_syntheticMutex);
     for (const SyntheticKey& key : keys)
@@ -262,7 +285,7 @@ void X11KeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, Duratio
 bool X11KeyboardTap::skipSynthetic(std::uint8_t keyCode, bool press)
 {
     const std::lock_guard lock(m_syntheticMutex);
-    const Duration now = m_clock.monotonicNow();
+    const MonotonicInstant now = m_clock.monotonicInstant();
     std::erase_if(m_expected, [now](const Expected& e) { return e.deadline < now; });
     for (auto entry = m_expected.begin(); entry != m_expected.end(); ++entry) {
         if (entry->keyCode == keyCode && entry->press == press) {
@@ -302,6 +325,10 @@ void X11KeyboardTap::process(XEvent& event)
 {
     if (event.type == KeyPress || event.type == KeyRelease) {
         processCore(event.type == KeyPress, std::uint8_t(event.xkey.keycode), event.xkey.time);
+        return;
+    }
+    if (m_xkbEventBase >= 0 && event.type == m_xkbEventBase) {
+        processXkb(event);
         return;
     }
     if (event.type != GenericEvent || event.xcookie.extension != m_xiOpcode)
@@ -351,6 +378,41 @@ void X11KeyboardTap::processCore(bool press, std::uint8_t keyCode, unsigned long
     answer(verdict, time);
 }
 
+void X11KeyboardTap::processXkb(const XEvent& event)
+{
+    const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+    switch (xkb.any.xkb_type) {
+    case XkbStateNotify:
+        if (xkb.state.changed & XkbGroupStateMask) {
+            readKeyMap();
+            applyGrabs();
+        }
+        if (xkb.state.changed & XkbModifierLockMask)
+            capsLockChanged(xkb.state.locked_mods & LockMask);
+        break;
+    case XkbNewKeyboardNotify:
+    case XkbMapNotify:
+        readKeyMap();
+        applyGrabs();
+        break;
+    default:
+        break;
+    }
+}
+
+// As on a Mac, the lock's change is a modifier change of its own; the key that made it, whichever
+// the layout gave the lock, changed no flag.
+void X11KeyboardTap::capsLockChanged(bool locked)
+{
+    m_keys.setCapsLocked(locked);
+    const std::uint64_t flags = m_keys.flags(m_keyMap);
+    if (!m_enabled || flags == m_lastModifierFlags)
+        return;
+    m_lastModifierFlags = flags;
+    if (m_callback)
+        m_callback({ KeyboardEvent::Type::flagsChanged, capsLockMacKeyCode, false, flags });
+}
+
 TapVerdict X11KeyboardTap::processNew(bool press, std::uint8_t keyCode)
 {
     const bool wasDown = m_keys.isDown(keyCode);
@@ -359,19 +421,19 @@ TapVerdict X11KeyboardTap::processNew(bool press, std::uint8_t keyCode)
     else
         m_keys.release(keyCode);
     KeyboardEvent event;
-    if (X11KeyCodes::isModifier(keyCode)) {
-        const std::uint64_t flags = m_keys.flags();
+    if (m_keyMap.isModifier(keyCode)) {
+        const std::uint64_t flags = m_keys.flags(m_keyMap);
         if (flags == m_lastModifierFlags)
             return TapVerdict::pass;
         m_lastModifierFlags = flags;
-        event = { KeyboardEvent::Type::flagsChanged, X11KeyCodes::macKeyCode(keyCode).value(),
-            false, flags };
+        event = { KeyboardEvent::Type::flagsChanged, m_keyMap.macKeyCode(keyCode).value(), false,
+            flags };
     } else {
         // X makes no raw event for an auto-repeat; a repeat of a grabbed key comes as a
         // press of a key that is already down.
         event = { press ? KeyboardEvent::Type::keyDown : KeyboardEvent::Type::keyUp,
-            X11KeyCodes::macKeyCode(keyCode).value_or(unknownKey), press && wasDown,
-            m_keys.flags() };
+            m_keyMap.macKeyCode(keyCode).value_or(unknownKey), press && wasDown,
+            m_keys.flags(m_keyMap) };
     }
     return m_callback ? m_callback(event) : TapVerdict::pass;
 }

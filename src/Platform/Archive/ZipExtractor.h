@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Support/DescribedError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace quendle {
+
+// Unpacks a zip archive that came from outside, so that nothing lands outside the folder it
+// is unpacked into: absolute names, ".." and entries through a link are refused, and so are
+// links that point out of the folder or nowhere, and anything but files, folders and links.
+class ZipExtractor {
+public:
+    struct Limits {
+        qint64 maxEntries = 20'000;
+        qint64 maxBytes = qint64(2) << 30; // unpacked, whatever the archive claims
+    };
+
+    // Why an archive was not unpacked (whole or at all).
+    class Failure final : public DescribedError {
+    public:
+        using DescribedError::DescribedError;
+    };
+
+    // Unpacks the archive's bytes (the very bytes whose signature was checked) into
+    // `destination`, a folder it creates; throws Failure. What was unpacked before a failure
+    // stays for the caller to remove.
+    static void extract(const QByteArray& archive, const QString& destination, Limits limits);
+    static void extract(const QByteArray& archive, const QString& destination)
+    {
+        extract(archive, destination, Limits {});
+    }
+};
+
+} // namespace quendle

@@ -1,0 +1,26 @@
+#include "StyleRow.h"
+
+#include "DesignSystem/Palette.h"
+#include "DesignSystem/RadioDot.h"
+#include "Settings/SettingsText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace quendle {
+
+StyleRow::StyleRow(TextStyle style, bool isSelected, std::function<void()> action, QWidget* parent)
+    : SelectableRow(style.displayName(), isSelected, std::move(action), parent)
+{
+    setObjectName(style.rawValue());
+    setAccessibleDescription(style.sample());
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 9, 14, 9);
+    row->setSpacing(10);
+    add(*row, new RadioDot(isSelected), 0, Qt::AlignVCenter);
+    add(*row, SettingsText::label(style.sample(), 13, QFont::Normal, Palette::ink(), true), 1);
+    row->addSpacing(8);
+    add(*row, SettingsText::label(style.displayName(), 12, QFont::Normal, Palette::secondary()));
+}
+
+} // namespace quendle

@@ -1,0 +1,119 @@
+#include "UpdateDownload.h"
+
+#include "Update/Updater.h"
+
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace quendle {
+
+namespace {
+
+// A reply is resumed from inside its own finished signal, so it goes once that is over.
+struct LaterDeleter {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+struct Progress {
+    bool timedOut = false;
+    bool tooLarge = false;
+    std::optional<int> refusedStatus;
+    QString writeFailure;
+    qint64 written = 0;
+
+    bool stopped() const
+    {
+        return timedOut || tooLarge || refusedStatus || !writeFailure.isEmpty();
+    }
+};
+
+bool exceeds(qint64 size, qint64 cap)
+{
+    return cap != UpdateDownload::unlimited && size > cap;
+}
+
+// Aborting from inside one of the reply's own signals upsets Qt's bookkeeping of the reply's
+// error, so the transfer stops once that signal is over.
+void stop(QNetworkReply& reply)
+{
+    QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+// Takes what has arrived; stops the transfer at the first sign that it is not wanted.
+void drain(QNetworkReply& reply, QIODevice& sink, qint64 cap, Progress& progress)
+{
+    if (progress.stopped()) {
+        reply.readAll();
+        return;
+    }
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // An answer other than 200 is read to its end and dropped: stopping a reply that Qt has
+    // already marked as failed confuses it.
+    if (status.isValid() && status.toInt() != 200) {
+        progress.refusedStatus = status.toInt();
+        reply.readAll();
+        return;
+    }
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray chunk = reply.readAll();
+    if (exceeds(progress.written + chunk.size(), cap)
+        || (length.isValid() && exceeds(length.toLongLong(), cap))) {
+        progress.tooLarge = true;
+        stop(reply);
+        return;
+    }
+    if (sink.write(chunk) != chunk.size()) {
+        progress.writeFailure = sink.errorString();
+        stop(reply);
+        return;
+    }
+    progress.written += chunk.size();
+}
+
+} // namespace
+
+QCoro::Task<> UpdateDownload::get(std::shared_ptr<QNetworkAccessManager> network, Clock& clock,
+    QUrl url, QIODevice& sink, qint64 cap, Duration timeout)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(
+        QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(network->get(request));
+    QNetworkReply* const pending = reply.get();
+    auto progress = std::make_shared<Progress>();
+    auto noProgress = std::make_shared<Timer>();
+    *noProgress = clock.singleShot(timeout, [pending, progress] {
+        progress->timedOut = true;
+        pending->abort();
+    });
+    const auto onData = [pending, &sink, cap, progress, noProgress] {
+        noProgress->restart();
+        drain(*pending, sink, cap, *progress);
+    };
+    QObject::connect(pending, &QNetworkReply::metaDataChanged, pending, onData);
+    QObject::connect(pending, &QNetworkReply::readyRead, pending, onData);
+    const bool finished = co_await qCoro(pending).waitForFinished();
+    Q_UNUSED(finished);
+    noProgress->stop();
+    QObject::disconnect(pending, nullptr, nullptr, nullptr);
+    if (pending->error() == QNetworkReply::NoError)
+        drain(*pending, sink, cap, *progress);
+    if (progress->timedOut)
+        throw Updater::TransportError(QStringLiteral("The request timed out."));
+    if (progress->tooLarge)
+        throw Updater::UpdateError(Updater::UpdateError::Kind::tooLarge);
+    if (!progress->writeFailure.isEmpty())
+        throw Updater::SystemError(progress->writeFailure);
+    const QVariant status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (progress->refusedStatus || (status.isValid() && status.toInt() != 200))
+        throw Updater::UpdateError(Updater::UpdateError::Kind::badResponse);
+    if (!status.isValid() || pending->error() != QNetworkReply::NoError)
+        throw Updater::TransportError(pending->errorString());
+}
+
+} // namespace quendle

@@ -1,0 +1,119 @@
+#include "Platform/Archive/ZipExtractor.h"
+
+#include "support/UpdateFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using quendle::test::ZipBuilder;
+
+namespace {
+
+class ZipExtractorTest : public ::testing::Test {
+protected:
+    QString destination() const { return root.filePath(QStringLiteral("unpacked")); }
+
+    // Unpacks and says why it refused, or nothing.
+    std::optional<QString> refusal(const ZipBuilder& zip, ZipExtractor::Limits limits = {})
+    {
+        QDir(destination()).removeRecursively();
+        try {
+            ZipExtractor::extract(zip.bytes(), destination(), limits);
+        } catch (const ZipExtractor::Failure& failure) {
+            return failure.localizedDescription();
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(ZipExtractorTest, UnpacksFilesFoldersAndLinksInsideTheFolder)
+{
+    const ZipBuilder zip
+        = ZipBuilder()
+              .folder(QStringLiteral("Quendle"))
+              .file(QStringLiteral("Quendle/bin/quendle"), "program", 04755)
+              .file(QStringLiteral("Quendle/share/notes.txt"), "notes", 0666)
+              .link(QStringLiteral("Quendle/bin/q"), QStringLiteral("quendle"))
+              .link(QStringLiteral("Quendle/notes"), QStringLiteral("bin/../share/notes.txt"));
+    ASSERT_EQ(refusal(zip), std::nullopt);
+    const QString bundle = destination() + QStringLiteral("/Quendle");
+    QFile program(bundle + QStringLiteral("/bin/quendle"));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    EXPECT_EQ(program.readAll(), "program");
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    // Never set-user bits, never writable by others.
+    EXPECT_FALSE(program.permissions() & QFile::WriteOther);
+    EXPECT_EQ(QFileInfo(bundle + QStringLiteral("/bin/quendle")).permissions()
+            & (QFile::WriteGroup | QFile::WriteOther),
+        QFile::Permissions());
+    EXPECT_FALSE(
+        QFileInfo(bundle + QStringLiteral("/share/notes.txt")).permissions() & QFile::WriteOther);
+    EXPECT_EQ(QFileInfo(bundle + QStringLiteral("/notes")).canonicalFilePath(),
+        QFileInfo(bundle + QStringLiteral("/share/notes.txt")).canonicalFilePath());
+}
+
+TEST_F(ZipExtractorTest, RefusesWhatWouldLeaveTheFolderOrExceedTheLimits)
+{
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    struct Case {
+        const char* what;
+        ZipBuilder zip;
+        ZipExtractor::Limits limits;
+        const char* reason;
+    };
+    const ZipExtractor::Limits none;
+    const Case cases[] = {
+        { "a traversal entry", ZipBuilder().file(QStringLiteral("a/../../outside"), "x"), none,
+            "\"..\" in the name" },
+        { "an absolute entry", ZipBuilder().file(outside, "x"), none, "absolute or empty name" },
+        { "an absolute link", ZipBuilder().link(QStringLiteral("etc"), QStringLiteral("/etc")),
+            none, "a link out of the folder" },
+        { "a link that climbs out",
+            ZipBuilder().link(QStringLiteral("a/b"), QStringLiteral("../../outside")), none,
+            "a link out of the folder" },
+        // Each link stays inside when read alone; followed one after the other they lead out.
+        { "a chain of links that leads out",
+            ZipBuilder()
+                .link(QStringLiteral("a/here"), QStringLiteral("."))
+                .link(QStringLiteral("a/b/up"), QStringLiteral("../here/../.."))
+                .folder(QStringLiteral("a/b")),
+            none, "a link" },
+        { "a file written through a link",
+            ZipBuilder()
+                .link(QStringLiteral("a"), QStringLiteral("."))
+                .file(QStringLiteral("a/file"), "x"),
+            none, "cannot unpack \"a/file\"" },
+        { "a link to nothing", ZipBuilder().link(QStringLiteral("gone"), QStringLiteral("missing")),
+            none, "a link to nothing" },
+        { "too many entries",
+            ZipBuilder()
+                .file(QStringLiteral("1"), "x")
+                .file(QStringLiteral("2"), "x")
+                .file(QStringLiteral("3"), "x"),
+            { 2, 1000 }, "more than 2 entries" },
+        { "too many bytes unpacked",
+            ZipBuilder().file(QStringLiteral("big"), QByteArray(5000, 'x')), { 10, 4096 },
+            "more than 4096 bytes" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QString> reason = refusal(c.zip, c.limits);
+        ASSERT_TRUE(reason);
+        EXPECT_TRUE(reason->contains(QLatin1String(c.reason))) << reason->toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outside));
+    }
+}
+
+TEST_F(ZipExtractorTest, RefusesBytesThatAreNoZipArchive)
+{
+    EXPECT_THROW(
+        ZipExtractor::extract("PK but not a zip archive", destination()), ZipExtractor::Failure);
+}
+
+} // namespace
