@@ -47,6 +47,17 @@ void AccountSession::setOnDevicePreparer(OnDevicePreparer preparer)
     m_prepareOnDevice = std::move(preparer);
 }
 
+void AccountSession::setOfflineNoticeOpener(OfflineNoticeOpener opener)
+{
+    m_openOfflineNotice = std::move(opener);
+}
+
+void AccountSession::openOfflineNotice(const QDateTime& until) const
+{
+    if (m_openOfflineNotice)
+        m_openOfflineNotice(until);
+}
+
 void AccountSession::markOnDevice(const std::optional<QDateTime>& until)
 {
     setOnDeviceOverride(until);

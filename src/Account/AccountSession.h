@@ -43,6 +43,11 @@ public:
     // model preparation is the on-device recognizer's own unless replaced.
     void setOfflineNoticePresenter(OfflineNoticePresenter presenter);
     void setOnDevicePreparer(OnDevicePreparer preparer);
+    // The notice about an on-device period opened on request (the Account tab's "Learn more"),
+    // which the application installs at launch like the presenter.
+    using OfflineNoticeOpener = std::function<void(const QDateTime& until)>;
+    void setOfflineNoticeOpener(OfflineNoticeOpener opener);
+    void openOfflineNotice(const QDateTime& until) const;
 
     // A period announced by a refused transcription; lasts until the next successful refresh.
     void markOnDevice(const std::optional<QDateTime>& until);
@@ -78,6 +83,7 @@ private:
     ApiFactory m_makeApi;
     Clock* m_clock;
     OfflineNoticePresenter m_presentOfflineNotice;
+    OfflineNoticeOpener m_openOfflineNotice;
     OnDevicePreparer m_prepareOnDevice;
     // Counts sign-ins and sign-outs: an answer to a request made before the latest one belongs
     // to a token that is gone, so it may neither store a status nor forget the newer token.

@@ -79,6 +79,8 @@ std::unique_ptr<AppDelegate> AppDelegate::makeLive()
     // service layer never links a window.
     AccountSession::shared().setOfflineNoticePresenter(
         [](const std::optional<QDateTime>& until) { OfflineNotice::showIfNeeded(until); });
+    AccountSession::shared().setOfflineNoticeOpener(
+        [](const QDateTime& until) { OfflineNotice::show(until); });
     AccountSession::shared().setOnDevicePreparer(
         [](const SpokenLanguages& languages) { OnDeviceSpeech::prepare(languages); });
     skipOwnPaste(TextInserter::shared().pasteKeystroke(), *hotkeys);

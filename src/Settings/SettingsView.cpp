@@ -1,8 +1,10 @@
 #include "SettingsView.h"
 
+#include "Account/AccountSession.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Settings/AccountTab.h"
 #include "Settings/GeneralTab.h"
 #include "Settings/HotkeysTab.h"
 #include "Settings/ModelTab.h"
@@ -224,8 +226,8 @@ QWidget* SettingsView::makeTabView(Tab tab)
     case Tab::permissions:
         view = new PermissionsTab;
         break;
-    default:
-        view = new QWidget;
+    case Tab::account:
+        view = new AccountTab(AccountSession::shared());
         break;
     }
     view->setObjectName(tab.rawValue());

@@ -1,0 +1,367 @@
+#include "AccountTab.h"
+
+#include "Account/AccountSession.h"
+#include "Account/AccountSummary.h"
+#include "DesignSystem/BrenButton.h"
+#include "DesignSystem/Card.h"
+#include "DesignSystem/ControlDrawing.h"
+#include "DesignSystem/DesignFont.h"
+#include "DesignSystem/Palette.h"
+#include "Onboarding/LinkButton.h"
+#include "Onboarding/SignInView.h"
+#include "Settings/Preferences.h"
+#include "Settings/SettingsText.h"
+#include "Support/Localized.h"
+#include "Support/Text.h"
+#include "Transcription/TranscriptionError.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace quendle {
+
+namespace {
+
+void openPage(const QString& path)
+{
+    QDesktopServices::openUrl(Preferences::makerHost().resolved(QUrl(path)));
+}
+
+// The round avatar with the first letter of the e-mail address.
+class Avatar final : public QWidget {
+public:
+    explicit Avatar(QString letter)
+        : m_letter(std::move(letter))
+    {
+        setFixedSize(34, 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::selection());
+        painter.drawEllipse(QRectF(rect()));
+        painter.setPen(Palette::secondary());
+        painter.setFont(DesignFont::system(14, QFont::DemiBold));
+        painter.drawText(rect(), Qt::AlignCenter, m_letter);
+    }
+
+private:
+    QString m_letter;
+};
+
+// The ring that marks the on-device panel.
+class Ring final : public QWidget {
+public:
+    Ring() { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Palette::ink(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+};
+
+// A rounded panel in the quiet selection colour.
+class Panel final : public QWidget {
+public:
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ControlDrawing::fillRounded(painter, QRectF(rect()), 11, Palette::selection());
+    }
+};
+
+// A paragraph that opens something wherever it is clicked, and from the keyboard too.
+class ClickableParagraph final : public QLabel {
+public:
+    ClickableParagraph(const QString& html, std::function<void()> action)
+        : QLabel(html)
+        , m_action(std::move(action))
+    {
+        setTextFormat(Qt::RichText);
+        setWordWrap(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFont(DesignFont::system(12.5));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_action();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)
+            m_action();
+        else
+            QLabel::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+QString coloured(const QString& text, const QColor& colour)
+{
+    return QStringLiteral("<span style=\"color:%1\">%2</span>")
+        .arg(colour.name(QColor::HexRgb), text.toHtmlEscaped());
+}
+
+} // namespace
+
+AccountTab::AccountTab(AccountSession& session, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    connect(&m_session, &AccountSession::isSignedInChanged, this, &AccountTab::render);
+    connect(&m_session, &AccountSession::statusChanged, this, &AccountTab::render);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+        [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && isVisible())
+                refreshInTask();
+        });
+    m_content = currentContent();
+    render();
+}
+
+AccountTab::~AccountTab()
+{
+    m_appearRefresh.cancel();
+}
+
+SignInView* AccountTab::signInView() const
+{
+    return m_content == Content::signIn && m_view ? m_view->findChild<SignInView*>() : nullptr;
+}
+
+// The refresh of an appearance belongs to it: leaving the tab first cancels it.
+void AccountTab::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        m_appearRefresh.cancel();
+        QPointer<AccountSession> session(&m_session);
+        m_appearRefresh = TaskHandle::start([session](CancelToken token) -> QCoro::Task<> {
+            if (session && !token.isCancelled())
+                co_await session->refresh();
+        });
+    }
+    QWidget::showEvent(event);
+}
+
+void AccountTab::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        m_appearRefresh.cancel();
+    QWidget::hideEvent(event);
+}
+
+void AccountTab::refreshInTask()
+{
+    QPointer<AccountSession> session(&m_session);
+    TaskHandle::start([session](CancelToken) -> QCoro::Task<> {
+        if (session)
+            co_await session->refresh();
+    });
+}
+
+AccountTab::Content AccountTab::currentContent() const
+{
+    if (!m_session.isSignedIn())
+        return Content::signIn;
+    return m_session.status() ? Content::signedIn : Content::waiting;
+}
+
+// The sign-in screen stays while nothing else is to be shown, so typed text survives.
+void AccountTab::render()
+{
+    const Content content = currentContent();
+    if (m_view && content == Content::signIn && m_content == Content::signIn)
+        return;
+    if (m_view) {
+        m_view->hide();
+        m_view->setParent(nullptr);
+        m_view->deleteLater();
+    }
+    m_content = content;
+    switch (content) {
+    case Content::signIn:
+        m_view = makeSignIn();
+        break;
+    case Content::waiting:
+        m_view = makeWaiting();
+        break;
+    case Content::signedIn:
+        m_view = makeSignedIn(*m_session.status());
+        break;
+    }
+    m_column->addWidget(m_view);
+    m_view->show();
+}
+
+QWidget* AccountTab::makeSignIn()
+{
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    // The sign-in screen reaches 8 points beyond the tab's content on either side.
+    layout->setContentsMargins(-8, 0, -8, 0);
+    layout->addWidget(new SignInView([this] { refreshInTask(); }));
+    layout->addStretch(1);
+    return holder;
+}
+
+QWidget* AccountTab::makeWaiting()
+{
+    auto* area = new QWidget;
+    area->setMinimumHeight(120);
+    auto* layout = new QVBoxLayout(area);
+    auto* spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(60, 6);
+    spinner->setAccessibleName(localized("Loading the account"));
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+    return area;
+}
+
+QWidget* AccountTab::makeSignedIn(const AccountStatus& status)
+{
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    column->addWidget(makeIdentity(status));
+    if (QWidget* usage = makeUsage(status))
+        column->addWidget(usage);
+
+    auto* privacy = new QHBoxLayout;
+    privacy->setSpacing(4);
+    privacy->addWidget(SettingsText::label(
+        localized("We don’t store your voice or text."), 12, QFont::Normal, Palette::tertiary()));
+    privacy->addWidget(new LinkButton(localized("Learn more"), &Palette::tertiary, 12,
+        [] { openPage(QStringLiteral("/privacy")); }));
+    privacy->addStretch(1);
+    column->addLayout(privacy);
+
+    auto* links = new QHBoxLayout;
+    links->setSpacing(14);
+    links->addWidget(new LinkButton(localized("Privacy Policy"), &Palette::tertiary, 12,
+        [] { openPage(QStringLiteral("/privacy")); }));
+    links->addWidget(new LinkButton(localized("Terms of Service"), &Palette::tertiary, 12,
+        [] { openPage(QStringLiteral("/terms")); }));
+    links->addStretch(1);
+    column->addLayout(links);
+    column->addStretch(1);
+    return view;
+}
+
+QWidget* AccountTab::makeIdentity(const AccountStatus& status)
+{
+    auto* card = new Card;
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("identity"));
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new Avatar(text::leftCharacters(status.email, 1).toUpper()));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* email = SettingsText::label(status.email, 13, QFont::Medium, Palette::ink());
+    email->setObjectName(QStringLiteral("email"));
+    texts->addWidget(email);
+    texts->addWidget(SettingsText::label(
+        localized("Signed in with an email code"), 12, QFont::Normal, Palette::secondary()));
+    row->addLayout(texts, 1);
+    QPointer<AccountSession> session(&m_session);
+    auto* signOut = new BrenButton(localized("Sign out"), BrenButton::Emphasis::normal, [session] {
+        TaskHandle::start([session](CancelToken) -> QCoro::Task<> {
+            if (session)
+                co_await session->signOut();
+        });
+    });
+    signOut->setObjectName(QStringLiteral("signOut"));
+    row->addWidget(signOut);
+    card->addRow(content);
+    return card;
+}
+
+// Left out when there is nothing to show in it.
+QWidget* AccountTab::makeUsage(const AccountStatus& status)
+{
+    const AccountSummary summary(status);
+    if (!summary.stat && !summary.offlineUntil)
+        return nullptr;
+    auto* card = new Card;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(14);
+    if (summary.stat) {
+        auto* stat = SettingsText::label(*summary.stat, 13, QFont::Medium, Palette::ink());
+        stat->setObjectName(QStringLiteral("stat"));
+        column->addWidget(stat);
+    }
+    if (summary.offlineUntil)
+        column->addWidget(makeOnDevicePanel(*summary.offlineUntil));
+    card->addRow(content);
+    return card;
+}
+
+QWidget* AccountTab::makeOnDevicePanel(const QDateTime& until)
+{
+    auto* panel = new Panel;
+    panel->setObjectName(QStringLiteral("onDevice"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto* ringColumn = new QVBoxLayout;
+    ringColumn->setContentsMargins(0, 4, 0, 0);
+    ringColumn->addWidget(new Ring);
+    ringColumn->addStretch(1);
+    row->addLayout(ringColumn);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(
+        SettingsText::label(localized("Offline mode until") + u' ' + TranscriptionError::day(until),
+            13, QFont::Medium, Palette::ink()));
+    QPointer<AccountSession> session(&m_session);
+    auto* paragraph = new ClickableParagraph(
+        coloured(localized("Temporary, because of very heavy dictation this month. Transcription "
+                           "runs on your device.")
+                + u' ',
+            Palette::secondary())
+            + coloured(localized("Learn more"), Palette::accent()),
+        [session, until] {
+            if (session)
+                session->openOfflineNotice(until);
+        });
+    paragraph->setObjectName(QStringLiteral("onDeviceParagraph"));
+    paragraph->setAccessibleName(localized("Learn more"));
+    texts->addWidget(paragraph);
+    row->addLayout(texts, 1);
+    return panel;
+}
+
+} // namespace quendle
