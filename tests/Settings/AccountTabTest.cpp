@@ -66,11 +66,13 @@ TEST_F(AccountTabTest, TheContentFollowsTheSession)
 TEST_F(AccountTabTest, AnOnDevicePeriodShowsItsPanelWhichOpensTheNotice)
 {
     const QDateTime until = clock.wallNow().addDays(9);
-    service.enqueue(account,
-        Answer::json(200,
-            statusBody(QStringLiteral("ada@example.com"),
-                R"(,"transcription":{"mode":"on_device","prepare_on_device":false,"until":)"
-                    + QByteArray::number(until.toMSecsSinceEpoch()) + "}")));
+    const auto onDevice = Answer::json(200,
+        statusBody(QStringLiteral("ada@example.com"),
+            R"(,"transcription":{"mode":"on_device","prepare_on_device":false,"until":)"
+                + QByteArray::number(until.toMSecsSinceEpoch()) + "}"));
+    // The program turning active with the window asks once more.
+    service.enqueue(account, onDevice);
+    service.enqueue(account, onDevice);
     QList<QDateTime> opened;
     session.setOfflineNoticeOpener([&](const QDateTime& at) { opened << at; });
     AccountTab tab(session);
@@ -97,6 +99,8 @@ TEST_F(AccountTabTest, BecomingActiveAgainAsksForAFreshStatus)
 
 TEST_F(AccountTabTest, AnEmptyAddressLeavesTheAvatarWithoutALetter)
 {
+    // The program turning active with the window asks once more.
+    service.enqueue(account, Answer::json(200, statusBody(QString())));
     service.enqueue(account, Answer::json(200, statusBody(QString())));
     AccountTab tab(session);
     tab.show();

@@ -2,6 +2,7 @@
 // key held on the X server while synthetic speech plays into the virtual microphone, and the
 // words arriving in another program's window.
 #include "ChildProcess.h"
+#include "FakeOpenAI.h"
 #include "Hotkeys/HotkeyStore.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "WavFile.h"
@@ -40,7 +41,6 @@ constexpr int startupTimeoutMs = 30000;
 constexpr int uploadTimeoutMs = 60000;
 constexpr int onDeviceTimeoutMs = 180000;
 constexpr int exitTimeoutMs = 15000;
-constexpr int portTimeoutMs = 180000;
 
 // The file part of a multipart/form-data request, nothing when it has none.
 std::optional<QByteArray> uploadedFile(const RecordedRequest& request)
@@ -64,20 +64,6 @@ std::optional<QByteArray> uploadedFile(const RecordedRequest& request)
         from = next + 2;
     }
     return std::nullopt;
-}
-
-// The fake OpenAI server on the one port the test build calls. Another test session on this
-// machine may be running this test too: the port is then free again once its case is over.
-std::unique_ptr<ScriptedHttpServer> fakeOpenAI()
-{
-    std::unique_ptr<ScriptedHttpServer> server;
-    QTest::qWaitFor(
-        [&] {
-            server = std::make_unique<ScriptedHttpServer>(Clock::system(), QUENDLE_E2E_OPENAI_PORT);
-            return server->port() == QUENDLE_E2E_OPENAI_PORT;
-        },
-        portTimeoutMs);
-    return server;
 }
 
 class DictationEndToEndTest : public testing::Test {
