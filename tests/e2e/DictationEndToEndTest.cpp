@@ -5,6 +5,7 @@
 #include "FakeOpenAI.h"
 #include "Hotkeys/HotkeyStore.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "StoredSecrets.h"
 #include "WavFile.h"
 #include "servers/FakeQuendleService.h"
 #include "servers/ScriptedHttpServer.h"
@@ -112,15 +113,7 @@ protected:
         ASSERT_EQ(store.exitCode(), 0) << store.readAllStandardError().toStdString();
     }
 
-    static void clearSecrets()
-    {
-        for (const QString& account :
-            { QStringLiteral("openai-api-key"), QStringLiteral("device-token") }) {
-            QProcess::execute(QStringLiteral("secret-tool"),
-                { QStringLiteral("clear"), QStringLiteral("service"), keychainService,
-                    QStringLiteral("account"), account });
-        }
-    }
+    static void clearSecrets() { clearStoredSecrets(); }
 
     void makeSpeech()
     {
