@@ -9,8 +9,9 @@ build=${QUENDLE_BUILD_DIR:-build}
 jobs=$((2 * $(nproc)))
 logs=$(mktemp -d /tmp/quendle-stress.XXXXXX)
 
-# Both runs read the lists of tests; they are made before either starts.
-ctest --test-dir "$build" -N >/dev/null
+# Both runs read the lists of tests, which the test programs give (the X11 ones on an X
+# server); they are made before either starts.
+scripts/with-test-services.sh ctest --test-dir "$build" -N >/dev/null
 
 setsid bash -c '
   beside=0

@@ -170,7 +170,7 @@ protected:
         environment.insert(
             QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
         m_program = std::make_unique<ChildProcess>(
-            QStringLiteral(QUENDLE_E2E_PROGRAM), QStringList {}, environment);
+            QStringLiteral(QUENDLE_E2E_PROGRAM), QStringList {}, m_openAI.environment(environment));
         ASSERT_TRUE(m_program->waitForOutput("hotkey tap created", startupTimeoutMs))
             << m_program->output().toStdString();
     }
@@ -223,6 +223,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
+    FakeOpenAI m_openAI;
     XTestKeyboard m_keyboard;
     bool m_keyHeld = false;
     std::unique_ptr<UserDefaults> m_defaults;
@@ -238,9 +239,7 @@ TEST_F(DictationEndToEndTest, OwnKeySendsTheSpeechToOpenAIAndTypesTheTranscript)
 {
     defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
     ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
-    const std::unique_ptr<ScriptedHttpServer> server = fakeOpenAI();
-    ASSERT_EQ(server->port(), QUENDLE_E2E_OPENAI_PORT) << "the fake's fixed port stayed taken";
-    ScriptedHttpServer& openAI = *server;
+    ScriptedHttpServer& openAI = m_openAI.server();
     openAI.setFallback(ScriptedAnswer::json(
         200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
     ASSERT_NO_FATAL_FAILURE(startTarget());
