@@ -86,19 +86,22 @@ TEST_F(OfflineNoticeTest, ShowReplacesTheOpenNoticeAndGotItClosesIt)
     ASSERT_TRUE(shown());
     auto* view = OfflineNotice::current();
     EXPECT_EQ(view->width(), 330);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Quendle"));
     QStringList texts;
     for (auto* label : view->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Dictation is running on this Mac for now")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Dictation is running on this computer for now")));
     EXPECT_TRUE(texts.contains(
         QStringLiteral("Regular mode is back on ") + TranscriptionError::day(may(12)) + u'.'));
     EXPECT_TRUE(view->gotIt()->isDefault());
     // Every wrapped line shows in full.
     QApplication::processEvents();
-    for (auto* label : view->findChildren<QLabel*>())
-        if (label->wordWrap())
+    for (auto* label : view->findChildren<QLabel*>()) {
+        if (label->wordWrap()) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                 << label->text().toStdString();
+        }
+    }
     view->gotIt()->click();
     EXPECT_FALSE(shown());
 }

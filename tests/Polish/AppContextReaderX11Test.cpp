@@ -43,7 +43,8 @@ public:
 private:
     QByteArray line()
     {
-        QTest::qWaitFor([&] { return m_process.canReadLine(); }, test::generousDeadlineMs);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return m_process.canReadLine(); }, test::generousDeadlineMs));
         return m_process.readLine().trimmed();
     }
 
@@ -58,12 +59,12 @@ TEST(AppContextReaderX11Test, ReadsTheFocusedRoleOverAtspi)
     ASSERT_TRUE(target.isActive());
     std::optional<QString> role;
     // The target's accessibility tree reaches the bus a moment after its window is focused.
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             role = AppContextReader::current({}, TextStyle::plain).focusedRole;
             return role.has_value();
         },
-        test::generousDeadlineMs);
+        test::generousDeadlineMs));
     EXPECT_EQ(role, QStringLiteral("text"));
 }
 
