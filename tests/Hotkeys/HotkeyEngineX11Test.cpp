@@ -2,11 +2,11 @@
 #include "Platform/Keyboard/X11KeyboardTap.h"
 #include "fakes/CapturingLogSink.h"
 #include "support/KeyTargetProcess.h"
+#include "support/ScopedLayoutOption.h"
 #include "support/XTestKeyboard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -258,28 +258,6 @@ TEST_F(HotkeyEngineX11Test, AKeyHeldPastTheRepeatDelayStaysEngagedUntilLetGo)
     EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { engaged, disengaged }));
 }
 
-// An option of the test server's keyboard layout, set for a while. It holds as long as some
-// client stays connected, as this test's own connections do; Caps Lock is left unlocked.
-class ScopedLayoutOption {
-public:
-    ScopedLayoutOption(const QString& option, test::XTestKeyboard& keyboard)
-        : m_keyboard(keyboard)
-    {
-        QStringList arguments { QStringLiteral("-option"), QString() };
-        if (!option.isEmpty())
-            arguments << QStringLiteral("-option") << option;
-        EXPECT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), arguments), 0) << "setxkbmap";
-    }
-    ~ScopedLayoutOption()
-    {
-        QProcess::execute(QStringLiteral("setxkbmap"), { QStringLiteral("-option"), QString() });
-        m_keyboard.unlockCapsLock();
-    }
-
-private:
-    test::XTestKeyboard& m_keyboard;
-};
-
 TEST_F(HotkeyEngineX11Test, KeysAreReadAsTheLayoutTypesThemAndCapsLockAsXkbLocksIt)
 {
     const HotkeyEvent held { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk };
@@ -309,7 +287,8 @@ TEST_F(HotkeyEngineX11Test, KeysAreReadAsTheLayoutTypesThemAndCapsLockAsXkbLocks
         { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, false) } });
     engine->setCapturing(true);
     for (const Case& c : cases) {
-        const ScopedLayoutOption layout(QString::fromLatin1(c.option), keyboard);
+        const test::ScopedLayoutOption layout(QString::fromLatin1(c.option), keyboard);
+        ASSERT_TRUE(layout.isSet()) << c.option;
         EXPECT_TRUE(waitUntil([&] { return tap->grabbedKeys() == c.grabbed; })) << c.option;
         takeEvents();
         for (const unsigned key : c.typed)

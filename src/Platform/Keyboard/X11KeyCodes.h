@@ -11,7 +11,8 @@ namespace quendle {
 // that the stored hotkeys use, and the macOS modifier flags each modifier key stands for.
 // By position, not by what the layout types: Super is command, both Alt keys are option (the
 // right one also where it types AltGr), Num Lock and Scroll Lock count as nothing, and the fn
-// key does not exist for X. The hotkey tap and the hotkey recorder both read keys this way.
+// key does not exist for X. The hotkey tap and the hotkey recorder start from this table and
+// name the keys that the layout moves by what they type (X11KeyMap).
 class X11KeyCodes {
 public:
     X11KeyCodes() = delete;
