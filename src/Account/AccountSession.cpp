@@ -7,6 +7,7 @@
 #include "Transcription/OnDeviceSpeech.h"
 
 #include <QPointer>
+#include <qcoro/qcorosignal.h>
 
 namespace quendle {
 
@@ -18,7 +19,38 @@ AccountSession::AccountSession(
     , m_clock(&clock)
     , m_prepareOnDevice(&OnDeviceSpeech::prepare)
 {
-    m_isSignedIn = m_keychain.contains(KeychainStore::Account::deviceToken);
+    checkToken();
+}
+
+void AccountSession::checkToken()
+{
+    m_tokenCheck = TokenCheck::running;
+    QPointer<AccountSession> self(this);
+    TaskHandle::start(
+        [self, keychain = m_keychain, generation = m_generation](CancelToken) -> QCoro::Task<> {
+            std::optional<bool> stored;
+            try {
+                stored = co_await keychain.containsAsync(KeychainStore::Account::deviceToken);
+            } catch (const KeychainStore::Failure& failure) {
+                appLog().error(QStringLiteral("could not read the device token: %1")
+                                   .arg(failure.localizedDescription()));
+            }
+            // A sign-in or sign-out meanwhile decided for itself.
+            if (!self || self->m_generation != generation)
+                co_return;
+            self->m_tokenCheck = stored ? TokenCheck::answered : TokenCheck::failed;
+            if (stored)
+                self->setSignedIn(*stored);
+            Q_EMIT self->tokenCheckEnded();
+        });
+}
+
+QCoro::Task<> AccountSession::tokenChecked()
+{
+    if (m_tokenCheck == TokenCheck::failed)
+        checkToken();
+    if (m_tokenCheck == TokenCheck::running)
+        co_await qCoro(this, &AccountSession::tokenCheckEnded);
 }
 
 AccountSession& AccountSession::shared()
@@ -66,9 +98,12 @@ void AccountSession::markOnDevice(const std::optional<QDateTime>& until)
 
 QCoro::Task<> AccountSession::didSignIn(QString token)
 {
-    m_keychain.save(token, KeychainStore::Account::deviceToken);
-    ++m_generation;
-    setSignedIn(true);
+    QPointer<AccountSession> self(this);
+    auto saving = m_keychain.saveAsync(token, KeychainStore::Account::deviceToken);
+    co_await std::move(saving);
+    if (!self)
+        co_return;
+    decide(true);
     co_await refresh();
 }
 
@@ -85,9 +120,12 @@ void AccountSession::refreshInBackground()
 
 QCoro::Task<std::optional<AccountStatus>> AccountSession::refresh()
 {
+    QPointer<AccountSession> self(this);
+    co_await tokenChecked();
+    if (!self)
+        co_return std::nullopt;
     if (!m_isSignedIn)
         co_return m_status;
-    QPointer<AccountSession> self(this);
     const quint64 generation = m_generation;
     const ServerAPI api = m_makeApi();
     std::optional<AccountStatus> fetched;
@@ -149,17 +187,28 @@ QCoro::Task<> AccountSession::signOut()
 
 void AccountSession::forgetToken()
 {
-    ++m_generation;
-    try {
-        m_keychain.remove(KeychainStore::Account::deviceToken);
-    } catch (const KeychainStore::Failure& failure) {
-        appLog().error(QStringLiteral("could not delete the device token: %1")
-                           .arg(failure.localizedDescription()));
-    }
-    setSignedIn(false);
+    TaskHandle::start([keychain = m_keychain](CancelToken) -> QCoro::Task<> {
+        try {
+            co_await keychain.removeAsync(KeychainStore::Account::deviceToken);
+        } catch (const KeychainStore::Failure& failure) {
+            appLog().error(QStringLiteral("could not delete the device token: %1")
+                               .arg(failure.localizedDescription()));
+        }
+    });
+    decide(false);
     setStatus(std::nullopt);
     setFetchedAt(std::nullopt);
     setOnDeviceOverride(std::nullopt);
+}
+
+void AccountSession::decide(bool signedIn)
+{
+    ++m_generation;
+    const bool wasChecking = m_tokenCheck != TokenCheck::answered;
+    m_tokenCheck = TokenCheck::answered;
+    setSignedIn(signedIn);
+    if (wasChecking)
+        Q_EMIT tokenCheckEnded();
 }
 
 void AccountSession::setSignedIn(bool value)

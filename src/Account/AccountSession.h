@@ -33,7 +33,13 @@ public:
     // Created on first use from the Keychain alone, without any network call.
     static AccountSession& shared();
 
+    // Signed out until the keyring has answered whether a token is stored: the check runs in
+    // the background from construction on, and again when a caller waits after it failed.
     bool isSignedIn() const { return m_isSignedIn; }
+    // The keyring has answered, or a sign-in or sign-out has decided since.
+    bool knowsWhetherSignedIn() const { return m_tokenCheck == TokenCheck::answered; }
+    // Ends once the keyring has answered (or could not); isSignedIn is then as good as it gets.
+    QCoro::Task<> tokenChecked();
     const std::optional<AccountStatus>& status() const { return m_status; }
     const std::optional<QDateTime>& fetchedAt() const { return m_fetchedAt; }
     // The end of the running on-device period, compared with the current time on every read.
@@ -51,7 +57,8 @@ public:
 
     // A period announced by a refused transcription; lasts until the next successful refresh.
     void markOnDevice(const std::optional<QDateTime>& until);
-    // Stores the token (throws KeychainStore::Failure) and refreshes.
+    // Stores the token (throws KeychainStore::Failure) and refreshes. A refresh first waits
+    // for the token check.
     QCoro::Task<> didSignIn(QString token);
     QCoro::Task<std::optional<AccountStatus>> refresh();
     // A refresh in a task of its own, whose result only shows through the session's state.
@@ -63,11 +70,17 @@ public:
 
 Q_SIGNALS:
     void isSignedInChanged();
+    void tokenCheckEnded();
     void statusChanged();
     void fetchedAtChanged();
     void onDeviceOverrideChanged();
 
 private:
+    enum class TokenCheck { running, answered, failed };
+
+    void checkToken();
+    // A sign-in or sign-out: it answers the token check and outdates every earlier request.
+    void decide(bool signedIn);
     void forgetToken();
     void setSignedIn(bool value);
     void setStatus(const std::optional<AccountStatus>& value);
@@ -76,6 +89,7 @@ private:
     void showOfflineNoticeIfNeeded();
 
     bool m_isSignedIn = false;
+    TokenCheck m_tokenCheck = TokenCheck::running;
     std::optional<AccountStatus> m_status;
     std::optional<QDateTime> m_fetchedAt;
     std::optional<QDateTime> m_onDeviceOverride;

@@ -13,10 +13,12 @@ namespace quendle {
 
 namespace {
 
-// Read at each use, so a key changed in the settings applies to the next request.
-std::optional<QString> openAIKey()
+// Read at each use, so a key changed in the settings applies to the next request; in the
+// background, so a keyring that is slow to answer holds up only the dictation that needs it.
+QCoro::Task<std::optional<QString>> openAIKey()
 {
-    return KeychainStore().read(KeychainStore::Account::openAIKey);
+    const KeychainStore keychain;
+    co_return co_await keychain.readAsync(KeychainStore::Account::openAIKey);
 }
 
 } // namespace

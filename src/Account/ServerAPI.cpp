@@ -51,8 +51,10 @@ ServerAPI::ServerAPI(QUrl baseURL, TokenProvider tokenProvider, Clock& clock)
 
 ServerAPI ServerAPI::live()
 {
-    return ServerAPI(Preferences::serverURL(),
-        [] { return KeychainStore().read(KeychainStore::Account::deviceToken); });
+    return ServerAPI(Preferences::serverURL(), []() -> QCoro::Task<std::optional<QString>> {
+        const KeychainStore keychain;
+        co_return co_await keychain.readAsync(KeychainStore::Account::deviceToken);
+    });
 }
 
 QUrl ServerAPI::endpoint(const QString& path) const
@@ -65,25 +67,27 @@ QUrl ServerAPI::endpoint(const QString& path) const
     return url;
 }
 
-HttpRequest ServerAPI::makeRequest(
-    const QByteArray& method, const QString& path, bool authenticated) const
+QCoro::Task<HttpRequest> ServerAPI::makeRequest(
+    QByteArray method, QString path, bool authenticated) const
 {
+    // Copied before the token is read: the caller's client may go meanwhile.
+    const TokenProvider tokenProvider = m_tokenProvider;
     HttpRequest request;
     request.method = method;
     request.url = endpoint(path);
     request.timeout = fromSeconds(defaultTimeout);
     if (!authenticated)
-        return request;
+        co_return request;
     std::optional<QString> token;
     try {
-        token = m_tokenProvider();
+        token = co_await tokenProvider();
     } catch (const std::exception& failure) {
         throw ServerError::transport(TranscriptionError::unexpected(Error::describe(failure)));
     }
     if (!token || token->isEmpty())
         throw ServerError::signedOut();
     request.headers.append(header("Authorization", "Bearer " + token->toUtf8()));
-    return request;
+    co_return request;
 }
 
 QCoro::Task<QByteArray> ServerAPI::perform(HttpRequest request, CancelToken cancel) const
@@ -107,12 +111,13 @@ QCoro::Task<QByteArray> ServerAPI::perform(HttpRequest request, CancelToken canc
 QCoro::Task<QByteArray> ServerAPI::send(QByteArray method, QString path,
     std::optional<QJsonObject> json, bool authenticated, CancelToken cancel) const
 {
-    HttpRequest request = makeRequest(method, path, authenticated);
+    const ServerAPI api = *this;
+    auto making = api.makeRequest(method, path, authenticated);
+    HttpRequest request = co_await std::move(making);
     if (json) {
         request.headers.append(header("Content-Type", "application/json"));
         request.body = QJsonDocument(*json).toJson(QJsonDocument::Compact);
     }
-    const ServerAPI api = *this;
     const QByteArray body = co_await api.perform(std::move(request), cancel);
     co_return body;
 }
@@ -120,11 +125,12 @@ QCoro::Task<QByteArray> ServerAPI::send(QByteArray method, QString path,
 QCoro::Task<QByteArray> ServerAPI::sendMultipart(
     QString path, MultipartBody form, double timeoutSeconds, CancelToken cancel) const
 {
-    HttpRequest request = makeRequest("POST", path, true);
+    const ServerAPI api = *this;
+    auto making = api.makeRequest("POST", path, true);
+    HttpRequest request = co_await std::move(making);
     request.timeout = fromSeconds(timeoutSeconds);
     request.headers.append(header("Content-Type", form.contentType().toUtf8()));
     request.body = form.finalized();
-    const ServerAPI api = *this;
     const QByteArray body = co_await api.perform(std::move(request), cancel);
     co_return body;
 }

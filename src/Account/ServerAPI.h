@@ -4,6 +4,7 @@
 #include "Platform/Network/HttpRequest.h"
 #include "Support/Cancellation.h"
 #include "Support/Clock.h"
+#include "Support/SecretProvider.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -24,8 +25,8 @@ class MultipartBody;
 class ServerAPI {
 public:
     // This Mac's service token, or nothing when none is stored; throws when the store fails.
-    // Callable from any thread.
-    using TokenProvider = std::function<std::optional<QString>()>;
+    // Asked before each authenticated request, which waits for it.
+    using TokenProvider = SecretProvider;
 
     ServerAPI(QUrl baseURL, TokenProvider tokenProvider, Clock& clock = Clock::system());
 
@@ -58,8 +59,7 @@ public:
     QUrl endpoint(const QString& path) const;
 
 private:
-    HttpRequest makeRequest(
-        const QByteArray& method, const QString& path, bool authenticated) const;
+    QCoro::Task<HttpRequest> makeRequest(QByteArray method, QString path, bool authenticated) const;
     QCoro::Task<QByteArray> perform(HttpRequest request, CancelToken cancel) const;
 
     QUrl m_baseURL;

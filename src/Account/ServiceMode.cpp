@@ -20,12 +20,19 @@ void ServiceMode::store(ServiceMode mode)
     UserDefaults::standard().setString(storageKey, mode.rawValue());
 }
 
-void ServiceMode::adoptExistingKeyHolders(const KeychainStore& keychain)
+QCoro::Task<> ServiceMode::adoptExistingKeyHolders(KeychainStore keychain)
 {
     if (UserDefaults::standard().contains(storageKey))
-        return;
-    if (!keychain.contains(KeychainStore::Account::openAIKey))
-        return;
+        co_return;
+    bool holdsKey = false;
+    try {
+        holdsKey = co_await keychain.containsAsync(KeychainStore::Account::openAIKey);
+    } catch (const KeychainStore::Failure&) {
+        co_return; // asked again at the next launch
+    }
+    // A mode the user chose while the keyring was being asked stays.
+    if (!holdsKey || UserDefaults::standard().contains(storageKey))
+        co_return;
     store(ownKey);
     appLog().log(QStringLiteral("existing OpenAI key found: staying in own-key mode"));
 }

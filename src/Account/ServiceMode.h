@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace quendle {
 
@@ -22,8 +23,9 @@ public:
     // Read from the stored setting at every call, so a change applies to the next dictation.
     static ServiceMode current();
     static void store(ServiceMode mode);
-    // Users who set up an OpenAI key before service mode existed stay in own-key mode.
-    static void adoptExistingKeyHolders(const KeychainStore& keychain);
+    // Users who set up an OpenAI key before service mode existed stay in own-key mode. Ends
+    // when the keyring has answered; one that cannot answer leaves the mode undecided.
+    static QCoro::Task<> adoptExistingKeyHolders(KeychainStore keychain);
 };
 
 } // namespace quendle

@@ -16,6 +16,7 @@
 #include "Settings/Preferences.h"
 #include "Settings/SettingsWindowController.h"
 #include "Support/Log.h"
+#include "Support/TaskHandle.h"
 #include "Support/Text.h"
 #include "Transcription/OnDeviceSpeech.h"
 #include "Update/Updater.h"
@@ -39,7 +40,11 @@ MenuBarController::Services menuBarServices()
     MenuBarController::Services services;
     services.permissionsGranted = [] { return PermissionsService::allGranted(); };
     services.isServiceMode = [] { return ServiceMode::current() == ServiceMode::service; };
-    services.isSignedIn = [] { return AccountSession::shared().isSignedIn(); };
+    // A keyring that has not said whether a token is stored does not make the Mac signed out.
+    services.isSignedIn = [] {
+        const auto& session = AccountSession::shared();
+        return session.isSignedIn() || !session.knowsWhetherSignedIn();
+    };
     services.onDeviceUntil = [] { return AccountSession::shared().onDeviceUntil(); };
     services.statusMenuLine = []() -> std::optional<DictationNotice::MenuLine> {
         const auto& status = AccountSession::shared().status();
@@ -123,16 +128,21 @@ void AppDelegate::applicationDidFinishLaunching()
         QStringLiteral("didFinishLaunching, activationPolicy=%1").arg(accessoryActivationPolicy));
     logPermissions();
     probeKeychain();
-    ServiceMode::adoptExistingKeyHolders(KeychainStore());
+    // The steps that depend on what the keyring holds follow once it has answered; the rest of
+    // the launch does not wait for it.
+    QPointer<AppDelegate> self = this;
+    TaskHandle::start([self](CancelToken) -> QCoro::Task<> {
+        auto adoption = ServiceMode::adoptExistingKeyHolders(KeychainStore());
+        co_await std::move(adoption);
+        if (self)
+            co_await self->launchWithKnownMode();
+    });
     MainMenu::install(quit);
     createMenuBar();
-    QPointer<AppDelegate> self = this;
     m_dictation->setOnNoticeAction([self](DictationNotice::Action action) {
         if (self)
             self->perform(action);
     });
-    if (ServiceMode::current() == ServiceMode::service)
-        AccountSession::shared().refreshInBackground();
     wireDictation();
     wireUpdater();
     m_updater->start();
@@ -145,8 +155,16 @@ void AppDelegate::applicationDidFinishLaunching()
             self->handle(event);
     };
     m_hotkeys->start();
-    if (OnboardingWindowController::isNeeded())
-        onboarding().show();
+}
+
+QCoro::Task<> AppDelegate::launchWithKnownMode()
+{
+    QPointer<AppDelegate> self = this;
+    if (ServiceMode::current() == ServiceMode::service)
+        AccountSession::shared().refreshInBackground();
+    const bool onboardingNeeded = co_await OnboardingWindowController::isNeeded();
+    if (self && onboardingNeeded)
+        self->onboarding().show();
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -166,14 +184,17 @@ void AppDelegate::probeKeychain()
 {
     if (!Preferences::probesKeychainAtLaunch())
         return;
-    qsizetype length = -1;
-    try {
-        if (const auto key = KeychainStore().read(KeychainStore::Account::openAIKey))
-            length = text::characterCount(*key);
-    } catch (const KeychainStore::Failure&) {
-        length = -1;
-    }
-    appLog().log(QStringLiteral("keychain probe: read %1 characters").arg(length));
+    TaskHandle::start([](CancelToken) -> QCoro::Task<> {
+        qsizetype length = -1;
+        try {
+            const KeychainStore keychain;
+            if (const auto key = co_await keychain.readAsync(KeychainStore::Account::openAIKey))
+                length = text::characterCount(*key);
+        } catch (const KeychainStore::Failure&) {
+            length = -1;
+        }
+        appLog().log(QStringLiteral("keychain probe: read %1 characters").arg(length));
+    });
 }
 
 void AppDelegate::createMenuBar()

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace quendle {
 
@@ -61,6 +62,8 @@ public:
 private:
     void logPermissions();
     void probeKeychain();
+    // The launch steps that read the service mode, once the keyring settled it.
+    QCoro::Task<> launchWithKnownMode();
     void createMenuBar();
     void wireDictation();
     void wireUpdater();

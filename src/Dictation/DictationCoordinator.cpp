@@ -87,7 +87,9 @@ void DictationCoordinator::start(Mode mode, bool pushToTalk)
     if (isBusy())
         return;
     if (ServiceMode::current() == ServiceMode::service) {
-        if (!m_account.isSignedIn()) {
+        // Until the keyring has said whether a token is stored, the request's own read of the
+        // token decides: a keyring slow to answer is not a signed-out Mac.
+        if (!m_account.isSignedIn() && m_account.knowsWhetherSignedIn()) {
             m_hud->show(
                 OverlayHUD::State::notice(DictationNotice { localized("Sign in to start dictating"),
                     std::nullopt, DictationNotice::Action::signIn, DictationNotice::Tone::info }));

@@ -28,20 +28,27 @@ OnboardingWindowController::OnboardingWindowController(
 
 OnboardingWindowController::~OnboardingWindowController() = default;
 
-bool OnboardingWindowController::isNeeded()
+QCoro::Task<bool> OnboardingWindowController::isNeeded()
 {
     if (Preferences::forcesOnboarding())
-        return true;
+        co_return true;
     if (!PermissionsService::allGranted())
-        return true;
+        co_return true;
     if (ServiceMode::current() == ServiceMode::ownKey) {
-        if (!KeychainStore().contains(KeychainStore::Account::openAIKey))
-            return true;
-    } else if (!AccountSession::shared().isSignedIn()) {
-        return true;
+        try {
+            const KeychainStore keychain;
+            if (!co_await keychain.containsAsync(KeychainStore::Account::openAIKey))
+                co_return true;
+        } catch (const KeychainStore::Failure&) {
+        }
+    } else {
+        auto& session = AccountSession::shared();
+        co_await session.tokenChecked();
+        if (!session.isSignedIn() && session.knowsWhetherSignedIn())
+            co_return true;
     }
     const HotkeyStore store(UserDefaults::standard());
-    return !store.bindings().contains(HotkeyAction::dictatePushToTalk)
+    co_return !store.bindings().contains(HotkeyAction::dictatePushToTalk)
         && !store.bindings().contains(HotkeyAction::dictateToggle);
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace quendle {
 
@@ -19,8 +20,10 @@ public:
     OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
 
     // Forced by "forceOnboarding", or a permission is missing, or the current mode has no key or
-    // no account, or neither push-to-talk nor the toggle action has a hotkey. Only reads.
-    static bool isNeeded();
+    // no account, or neither push-to-talk nor the toggle action has a hotkey. Only reads; ends
+    // when the keyring has answered, and a keyring that cannot answer counts as holding the
+    // key or token.
+    static QCoro::Task<bool> isNeeded();
 
     void show();
     void close();

@@ -83,10 +83,12 @@ QCoro::Task<QString> OpenAITextPolisher::polish(
     const QString trimmed = text::trimmed(text);
     if (trimmed.isEmpty())
         co_return text;
-    const QString key = OpenAIKey::read(m_keyProvider);
     const QByteArray body = chatBody(PolishPrompt::fill(m_templates, context), trimmed);
-    // The frame keeps its own copy, so the caller's polisher may go while the loop runs.
+    // The frame keeps its own copy, so the caller's polisher may go while the key is read and
+    // the loop runs.
     const OpenAITextPolisher self = *this;
+    auto reading = OpenAIKey::read(self.m_keyProvider);
+    const QString key = co_await std::move(reading);
     const AttemptLoop::Attempt attempt
         = [&self, body, key, token](int) { return self.request(body, key, token); };
     Clock& clock = m_session->clock();

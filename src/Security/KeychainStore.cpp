@@ -82,13 +82,15 @@ void removeItem(const SecretItemId& item, const CancelToken& abandoned)
         throw KeychainStore::Failure::unhandled(status.code, status.message);
 }
 
-// Threads of their own, so a store that hangs never holds up the rest of the program's
-// background work. Never destroyed: a call still waiting on the bus must not hold up the exit.
+// One thread of its own, so a store that hangs never holds up the rest of the program's
+// background work, and the calls reach the store in the order they were made: a removal is
+// never overtaken by the save that follows it. Never destroyed: a call still waiting on the bus
+// must not hold up the exit.
 QThreadPool& storeThreads()
 {
     static QThreadPool* const pool = [] {
         auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(4);
+        threads->setMaxThreadCount(1);
         return threads;
     }();
     return *pool;
@@ -108,7 +110,7 @@ struct Abandonment {
     ~Abandonment() { source.cancel(); }
 };
 
-// Runs `call` on a store thread and waits for it, without blocking, for at most the bound.
+// Runs `call` on the store's thread and waits for it, without blocking, for at most the bound.
 template <typename Result, typename Call> QCoro::Task<Result> bounded(Call call)
 {
     Abandonment abandonment;
@@ -194,41 +196,43 @@ void KeychainStore::remove(Account account) const
     removeItem({ m_service, account.rawValue() }, CancelToken());
 }
 
-// The item is built before the first suspension: the store may be a temporary of the caller.
-// Each call is a named local: GCC 12 destroys a lambda temporary inside a co_await expression
-// twice.
+// The item is built before the first suspension, as the store may be a temporary of the
+// caller, and each call is made before it is awaited: GCC 12 destroys the class-type arguments
+// of an awaited call twice.
 QCoro::Task<bool> KeychainStore::containsAsync(Account account) const
 {
-    auto call = [item = SecretItemId { m_service, account.rawValue() }](
-                    const CancelToken& abandoned) { return containsItem(item, abandoned); };
-    co_return co_await bounded<bool>(std::move(call));
+    const SecretItemId item { m_service, account.rawValue() };
+    auto call = bounded<bool>(
+        [item](const CancelToken& abandoned) { return containsItem(item, abandoned); });
+    co_return co_await std::move(call);
 }
 
 QCoro::Task<std::optional<QString>> KeychainStore::readAsync(Account account) const
 {
-    auto call = [item = SecretItemId { m_service, account.rawValue() }](
-                    const CancelToken& abandoned) { return readItem(item, abandoned); };
-    co_return co_await bounded<std::optional<QString>>(std::move(call));
+    const SecretItemId item { m_service, account.rawValue() };
+    auto call = bounded<std::optional<QString>>(
+        [item](const CancelToken& abandoned) { return readItem(item, abandoned); });
+    co_return co_await std::move(call);
 }
 
 QCoro::Task<void> KeychainStore::saveAsync(QString value, Account account) const
 {
-    auto call = [item = SecretItemId { m_service, account.rawValue() }, value](
-                    const CancelToken& abandoned) {
+    const SecretItemId item { m_service, account.rawValue() };
+    auto call = bounded<Done>([item, value](const CancelToken& abandoned) {
         saveItem(item, value, abandoned);
         return Done();
-    };
-    co_await bounded<Done>(std::move(call));
+    });
+    co_await std::move(call);
 }
 
 QCoro::Task<void> KeychainStore::removeAsync(Account account) const
 {
-    auto call
-        = [item = SecretItemId { m_service, account.rawValue() }](const CancelToken& abandoned) {
-              removeItem(item, abandoned);
-              return Done();
-          };
-    co_await bounded<Done>(std::move(call));
+    const SecretItemId item { m_service, account.rawValue() };
+    auto call = bounded<Done>([item](const CancelToken& abandoned) {
+        removeItem(item, abandoned);
+        return Done();
+    });
+    co_await std::move(call);
 }
 
 void KeychainStore::setBackend(std::shared_ptr<SecretStoreBackend> backend)

@@ -13,11 +13,11 @@ bool OpenAIKey::holdsControlCharacter(const QString& key)
         [](QChar character) { return character.category() == QChar::Other_Control; });
 }
 
-QString OpenAIKey::read(const Provider& provider)
+QCoro::Task<QString> OpenAIKey::read(Provider provider)
 {
     std::optional<QString> key;
     try {
-        key = provider();
+        key = co_await provider();
     } catch (const std::exception& error) {
         throw TranscriptionError::unexpected(Error::describe(error));
     }
@@ -25,7 +25,7 @@ QString OpenAIKey::read(const Provider& provider)
         throw TranscriptionError::missingAPIKey();
     if (holdsControlCharacter(*key))
         throw TranscriptionError::invalidAPIKey();
-    return *key;
+    co_return *key;
 }
 
 QByteArray OpenAIKey::authorization(const QString& key)

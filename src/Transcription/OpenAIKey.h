@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Support/SecretProvider.h"
+
 #include <QByteArray>
 #include <QString>
-#include <functional>
-#include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace quendle {
 
@@ -13,15 +14,15 @@ class OpenAIKey {
 public:
     OpenAIKey() = delete;
 
-    // Reads the current key, or nothing when none is stored. May throw; called on the main
-    // thread at the start of every operation.
-    using Provider = std::function<std::optional<QString>()>;
+    // Reads the current key, or nothing when none is stored. May throw; asked on the main
+    // thread at the start of every operation, which goes on when it answers.
+    using Provider = SecretProvider;
 
     // The key exactly as stored (no trimming). Throws TranscriptionError: `unexpected` with the
     // provider's error description when it throws, `missingAPIKey` for no or an empty key, and
     // `invalidAPIKey` for a key holding control characters (which could never be a valid key
     // and would break the header it goes into), before any request is made.
-    static QString read(const Provider& provider);
+    static QCoro::Task<QString> read(Provider provider);
 
     // A key with control characters inside (a line break pasted into its middle) can never be
     // valid and would break the header it goes into.

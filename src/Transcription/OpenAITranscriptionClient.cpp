@@ -58,9 +58,11 @@ QCoro::Task<QString> OpenAITranscriptionClient::transcribe(
         throw TranscriptionError::emptyAudio();
     if (audio.size() > largestAudio)
         throw TranscriptionError::audioTooLarge();
-    const QString key = OpenAIKey::read(m_keyProvider);
-    // The frame keeps its own copy, so the caller's client may go while the loop runs.
+    // The frame keeps its own copy, so the caller's client may go while the key is read and
+    // the loop runs.
     const OpenAITranscriptionClient self = *this;
+    auto reading = OpenAIKey::read(self.m_keyProvider);
+    const QString key = co_await std::move(reading);
     const AttemptLoop::Attempt attempt = [&self, audio, hint, key, token](int) {
         return self.performRequest(audio, hint, key, token);
     };
@@ -71,10 +73,12 @@ QCoro::Task<QString> OpenAITranscriptionClient::transcribe(
 
 QCoro::Task<> OpenAITranscriptionClient::validateKey(CancelToken token)
 {
-    const QString key = OpenAIKey::read(m_keyProvider);
+    // Copied before the key is read: the caller's client may go meanwhile.
     const std::shared_ptr<HttpSession> session = m_session;
     HttpRequest request;
     request.url = modelsEndpoint();
+    auto reading = OpenAIKey::read(m_keyProvider);
+    const QString key = co_await std::move(reading);
     request.headers = { { "Authorization", OpenAIKey::authorization(key) } };
     request.timeout = keyCheckTimeout;
     const HttpResult answer = co_await session->send(std::move(request), token);

@@ -148,6 +148,7 @@ TEST_F(SignedInSession, OtherFailuresKeepTheStatusAndTheOverride)
         EXPECT_EQ(session.onDeviceUntil(), end);
     }
     AccountSession unreachable(keychain, unreachableApiFactory(), clock);
+    test::finish(unreachable.tokenChecked());
     EXPECT_EQ(test::finish(unreachable.refresh()), std::nullopt);
     EXPECT_TRUE(unreachable.isSignedIn());
     EXPECT_EQ(storedToken(), QStringLiteral("token-a"));
@@ -300,6 +301,7 @@ TEST_F(SignedInSession, SignOutEndsFullyClearedWhateverTheServiceSays)
 
     keychain.save(QStringLiteral("token-c"), KeychainStore::Account::deviceToken);
     AccountSession offline(keychain, unreachableApiFactory(), clock);
+    test::finish(offline.tokenChecked());
     ASSERT_TRUE(offline.isSignedIn());
     test::finish(offline.signOut());
     EXPECT_FALSE(offline.isSignedIn());
@@ -312,8 +314,10 @@ TEST_F(SignedInSession, AKeychainThatWillNotDeleteIsLoggedAndStateClearedAnyway)
     failKeychain();
     test::finish(session.signOut());
     EXPECT_FALSE(session.isSignedIn());
-    EXPECT_EQ(
-        logs->messages().filter(QStringLiteral("could not delete the device token: ")).size(), 1);
+    EXPECT_TRUE(test::spinUntil([&] {
+        return logs->messages().filter(QStringLiteral("could not delete the device token: ")).size()
+            == 1;
+    }));
 }
 
 TEST_F(SignedOutSession, DidSignInStoresTheTokenAndRefreshes)
@@ -332,5 +336,39 @@ TEST_F(SignedOutSession, ATokenThatCannotBeStoredLeavesTheSessionSignedOut)
     EXPECT_THROW(
         test::finish(session.didSignIn(QStringLiteral("token-new"))), KeychainStore::Failure);
     EXPECT_FALSE(session.isSignedIn());
+    EXPECT_TRUE(service.requests().isEmpty());
+}
+
+// A keyring that does not answer at construction leaves the session undecided, never signed
+// out: the token stays, and the next refresh asks the keyring again and goes on with it.
+TEST_F(SignedInSession, AKeyringThatDoesNotAnswerLeavesTheTokenUndecidedAndKept)
+{
+    test::ScopedLogCapture logs;
+    secrets->hang();
+    AccountSession late(keychain, apiFactory(), clock);
+    EXPECT_FALSE(late.knowsWhetherSignedIn());
+    test::finish(late.tokenChecked(), KeychainStore::answerBound + std::chrono::seconds(30));
+    EXPECT_FALSE(late.knowsWhetherSignedIn());
+    EXPECT_FALSE(late.isSignedIn());
+    EXPECT_EQ(
+        logs->messages().filter(QStringLiteral("could not read the device token: ")).size(), 1);
+
+    secrets->letGo();
+    service.enqueue(account, statusAnswer(QStringLiteral("a@example.com")));
+    EXPECT_TRUE(test::finish(late.refresh()).has_value());
+    EXPECT_TRUE(late.knowsWhetherSignedIn());
+    EXPECT_TRUE(late.isSignedIn());
+    EXPECT_EQ(storedToken(), QStringLiteral("token-a"));
+}
+
+TEST_F(SignedOutSession, ATokenStoreThatDoesNotAnswerFailsTheSignInAfterTheBound)
+{
+    secrets->hang();
+    EXPECT_THROW(test::finish(session.didSignIn(QStringLiteral("token-new")),
+                     KeychainStore::answerBound + std::chrono::seconds(30)),
+        KeychainStore::Failure);
+    EXPECT_FALSE(session.isSignedIn());
+    secrets->letGo();
+    EXPECT_EQ(storedToken(), std::nullopt);
     EXPECT_TRUE(service.requests().isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "Security/KeychainStore.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeSecretStore.h"
+#include "support/FinishTask.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,14 @@ TEST_F(ServiceModeTest, AnExistingOpenAIKeyKeepsOwnKeyModeOnce)
 {
     const KeychainStore keychain;
     test::ScopedLogCapture logs;
-    ServiceMode::adoptExistingKeyHolders(keychain);
+    test::finish(ServiceMode::adoptExistingKeyHolders(keychain));
     EXPECT_FALSE(defaults().contains(ServiceMode::storageKey));
     EXPECT_EQ(ServiceMode::current(), ServiceMode::service);
 
     keychain.save(QStringLiteral("sk-test"), KeychainStore::Account::openAIKey);
-    ServiceMode::adoptExistingKeyHolders(keychain);
+    test::finish(ServiceMode::adoptExistingKeyHolders(keychain));
     EXPECT_EQ(defaults().string(ServiceMode::storageKey), QStringLiteral("ownKey"));
-    ServiceMode::adoptExistingKeyHolders(keychain); // the next launch
+    test::finish(ServiceMode::adoptExistingKeyHolders(keychain)); // the next launch
     EXPECT_EQ(logs->messages().count(adoptedLine), 1);
     EXPECT_FALSE(logs->anyLineContains(QStringLiteral("sk-test")));
 }
@@ -62,7 +63,24 @@ TEST_F(ServiceModeTest, AStoredModeIsNeverOverruled)
     keychain.save(QStringLiteral("sk-test"), KeychainStore::Account::openAIKey);
     ServiceMode::store(ServiceMode::service);
     test::ScopedLogCapture logs;
-    ServiceMode::adoptExistingKeyHolders(keychain);
+    test::finish(ServiceMode::adoptExistingKeyHolders(keychain));
     EXPECT_EQ(ServiceMode::current(), ServiceMode::service);
     EXPECT_TRUE(logs->messages().isEmpty());
+}
+
+// Only a keyring that says no key is stored leaves service mode; one that cannot answer
+// decides nothing, and the next launch asks again.
+TEST_F(ServiceModeTest, AKeyringThatDoesNotAnswerDecidesNoMode)
+{
+    const KeychainStore keychain;
+    keychain.save(QStringLiteral("sk-test"), KeychainStore::Account::openAIKey);
+    test::ScopedLogCapture logs;
+    secrets->hang();
+    test::finish(ServiceMode::adoptExistingKeyHolders(keychain),
+        KeychainStore::answerBound + std::chrono::seconds(30));
+    EXPECT_FALSE(defaults().contains(ServiceMode::storageKey));
+    secrets->letGo();
+    test::finish(ServiceMode::adoptExistingKeyHolders(keychain));
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::ownKey);
+    EXPECT_EQ(logs->messages().count(adoptedLine), 1);
 }

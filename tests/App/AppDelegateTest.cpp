@@ -125,26 +125,32 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder)
     UserDefaults::standard().setBool(QStringLiteral("probeKeychainAtLaunch"), true);
     makeDelegate();
     delegate->applicationDidFinishLaunching();
+    // The launch does not wait for the keyring; what needs its answers follows them.
+    const auto adopted = QStringLiteral("existing OpenAI key found: staying in own-key mode");
+    const auto onboardingShown = [this] {
+        const QWidget* window = delegate->onboarding().window();
+        return window && window->isVisible();
+    };
+    ASSERT_TRUE(
+        test::spinUntil([&] { return appLines(*logs).contains(adopted) && onboardingShown(); }));
 
     const QStringList lines = appLines(*logs);
     const QStringList expectedStart {
         QStringLiteral("didFinishLaunching, activationPolicy=1"),
         QStringLiteral("permission accessibility = granted"),
         QStringLiteral("permission microphone = granted"),
-        QStringLiteral("keychain probe: read 7 characters"),
-        QStringLiteral("existing OpenAI key found: staying in own-key mode"),
     };
-    ASSERT_GE(lines.size(), expectedStart.size()) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.mid(0, expectedStart.size()), expectedStart);
+    const auto probe = lines.indexOf(QStringLiteral("keychain probe: read 7 characters"));
+    EXPECT_GE(probe, expectedStart.size()) << lines.join(u'\n').toStdString();
+    EXPECT_LT(probe, lines.indexOf(adopted));
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("sk-test")));
     ASSERT_NE(delegate->menuBar(), nullptr);
     EXPECT_TRUE(taps.waitForAttachedTap());
     EXPECT_GT(clock.activeTimerCount(), 0) << "the update schedule is running";
     // Own-key mode asks the service nothing at launch.
     EXPECT_TRUE(fakeService.requests(QStringLiteral("/v1/account")).isEmpty());
-    // A key, both permissions, but no dictation hotkey: onboarding is shown.
-    ASSERT_NE(delegate->onboarding().window(), nullptr);
-    EXPECT_TRUE(delegate->onboarding().window()->isVisible());
+    // A key, both permissions, but no dictation hotkey: onboarding was shown.
 }
 
 TEST_F(AppDelegateTest, OurOwnPasteIsExpectedUntilAMomentStillAheadOnTheTapsClock)
@@ -181,6 +187,11 @@ TEST_F(AppDelegateTest, TheKeychainIsReadAtLaunchOnlyWhenAskedAndLogsMinusOneWit
         UserDefaults::standard().setBool(QStringLiteral("probeKeychainAtLaunch"), c.probe);
         makeDelegate();
         delegate->applicationDidFinishLaunching();
+        // The keyring answers in order: onboarding, shown after its answers, follows the probe.
+        ASSERT_TRUE(test::spinUntil([this] {
+            const QWidget* window = delegate->onboarding().window();
+            return window && window->isVisible();
+        }));
         const QStringList lines = appLines(*logs);
         const bool probed = std::any_of(lines.begin(), lines.end(),
             [](const QString& line) { return line.startsWith(QStringLiteral("keychain probe")); });

@@ -16,6 +16,7 @@
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
 #include "support/AudioSignals.h"
+#include "support/FinishTask.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -127,6 +128,7 @@ public:
                     [] { return std::optional<QString>(QStringLiteral("device-token-1")); }, clock);
             },
             clock);
+        test::finish(account->tokenChecked());
     }
 
     void rebuild(Services with)

@@ -2,6 +2,7 @@
 // (gnome-keyring, unlocked), and in processes of their own where no Secret Service answers.
 #include "Security/KeychainStore.h"
 #include "support/FinishTask.h"
+#include "support/MainThreadPulse.h"
 #include "support/StoppableKeyring.h"
 #include "support/TestSupport.h"
 
@@ -12,11 +13,9 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUuid>
 #include <gmock/gmock.h>
 
@@ -305,28 +304,6 @@ TEST(KeychainWithLockedCollection, ContainsIsFalseAndEveryOtherOperationFails)
 
 namespace {
 
-// The longest stretch in which a main-thread timer did not fire, while it ran.
-class MainThreadPulse {
-public:
-    MainThreadPulse()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longestGap = std::max(m_longestGap, m_sinceLast.restart());
-            ++m_ticks;
-        });
-        m_sinceLast.start();
-        m_timer.start(20);
-    }
-    qint64 longestGapMs() const { return std::max(m_longestGap, m_sinceLast.elapsed()); }
-    int ticks() const { return m_ticks; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    qint64 m_longestGap = 0;
-    int m_ticks = 0;
-};
-
 QCoro::Task<> afterStoreAnswered(QCoro::Task<> call, std::optional<Failure>& failure)
 {
     try {
@@ -348,7 +325,7 @@ TEST(KeychainWithStoppedKeyring, EveryCallFailsWithinTheBoundAndChangesNothing)
     store.save(QStringLiteral("sk-kept"), Account::openAIKey);
 
     keyring.stop();
-    MainThreadPulse pulse;
+    test::MainThreadPulse pulse;
     std::array<std::optional<Failure>, 4> failures;
     std::vector<test::Watched<void>> calls;
     calls.emplace_back(afterStoreAnswered(

@@ -4,6 +4,7 @@
 // session's desktop with a configuration folder of its own, a window of another program to
 // dictate into, speech for the virtual microphone and the fake OpenAI server on its fixed port.
 #include "ChildProcess.h"
+#include "FakeOpenAI.h"
 #include "Hotkeys/HotkeyStore.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "WavFile.h"
@@ -38,7 +39,6 @@ inline constexpr int startupTimeoutMs = 30000;
 inline constexpr int uploadTimeoutMs = 60000;
 inline constexpr int onDeviceTimeoutMs = 180000;
 inline constexpr int exitTimeoutMs = 15000;
-inline constexpr int portTimeoutMs = 180000;
 
 // The file part of a multipart/form-data request, nothing when it has none.
 inline std::optional<QByteArray> uploadedFile(const RecordedRequest& request)
@@ -62,20 +62,6 @@ inline std::optional<QByteArray> uploadedFile(const RecordedRequest& request)
         from = next + 2;
     }
     return std::nullopt;
-}
-
-// The fake OpenAI server on the one port the test build calls. Another test session on this
-// machine may be running this test too: the port is then free again once its case is over.
-inline std::unique_ptr<ScriptedHttpServer> fakeOpenAI()
-{
-    std::unique_ptr<ScriptedHttpServer> server;
-    QTest::qWaitFor(
-        [&] {
-            server = std::make_unique<ScriptedHttpServer>(Clock::system(), QUENDLE_E2E_OPENAI_PORT);
-            return server->port() == QUENDLE_E2E_OPENAI_PORT;
-        },
-        portTimeoutMs);
-    return server;
 }
 
 class EndToEndFixture : public testing::Test {

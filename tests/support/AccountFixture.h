@@ -6,6 +6,7 @@
 #include "fakes/FakeSecretStore.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
+#include "support/FinishTask.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ protected:
     explicit AccountFixture(std::optional<QString> token = std::nullopt)
         : session(preparedKeychain(token), apiFactory(), clock)
     {
+        test::finish(session.tokenChecked());
     }
 
     KeychainStore preparedKeychain(const std::optional<QString>& token)
@@ -53,12 +55,18 @@ protected:
     ServerAPI apiAt(const QUrl& url)
     {
         return ServerAPI(
-            url, [] { return KeychainStore().read(KeychainStore::Account::deviceToken); }, clock);
+            url,
+            []() -> QCoro::Task<std::optional<QString>> {
+                const KeychainStore store;
+                co_return co_await store.readAsync(KeychainStore::Account::deviceToken);
+            },
+            clock);
     }
 
+    // Asked after every keyring call the session made before, which may still be under way.
     std::optional<QString> storedToken() const
     {
-        return keychain.read(KeychainStore::Account::deviceToken);
+        return test::finish(keychain.readAsync(KeychainStore::Account::deviceToken));
     }
     // Every later call to the Keychain fails.
     void failKeychain() { secrets->failWith(SecretStatus::internalError); }

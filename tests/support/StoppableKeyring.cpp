@@ -39,14 +39,27 @@ bool StoppableKeyring::start()
     QFile::setPermissions(scratch.filePath(QStringLiteral("runtime")),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const auto address = QStringLiteral("unix:path=") + scratch.filePath(QStringLiteral("bus"));
-
-    m_bus.start(QStringLiteral("dbus-daemon"),
-        { "--session", "--nofork", "--print-address=1", "--address=" + address });
-    // The address is printed once the bus listens.
-    if (!spinUntil([this] { return m_bus.canReadLine() || m_bus.state() == QProcess::NotRunning; },
-            startDeadline)
-        || !m_bus.canReadLine())
+    // A bus that starts nothing on demand: what it would start (the accessibility bus, for one)
+    // would take the place of the test session's own.
+    QFile config(scratch.filePath(QStringLiteral("bus.conf")));
+    if (!config.open(QIODevice::WriteOnly))
         return false;
+    config.write(QStringLiteral(
+        R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>%1</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                     .arg(address)
+                     .toUtf8());
+    config.close();
 
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
@@ -54,6 +67,15 @@ bool StoppableKeyring::start()
         QStringLiteral("XDG_RUNTIME_DIR"), scratch.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
     environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
+    m_bus.setProcessEnvironment(environment);
+    m_bus.start(QStringLiteral("dbus-daemon"),
+        { "--nofork", "--print-address=1", "--config-file=" + config.fileName() });
+    // The address is printed once the bus listens.
+    if (!spinUntil([this] { return m_bus.canReadLine() || m_bus.state() == QProcess::NotRunning; },
+            startDeadline)
+        || !m_bus.canReadLine())
+        return false;
+
     m_keyring.setProcessEnvironment(environment);
     m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
         { "--foreground", "--unlock", "--components=secrets" });
