@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite inside its own desktop services.
+# Sets up, checks the includes against the layers, builds (warnings are errors) and runs the
+# whole test suite inside its own desktop services.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-layers.sh
 scripts/build.sh
 build=${QUENDLE_BUILD_DIR:-build}
 jobs=$(nproc)

@@ -78,7 +78,7 @@ std::vector<float> OnDeviceSpeech::converted(const std::vector<float>& samples, 
 }
 
 QCoro::Task<QString> OnDeviceSpeech::transcribe(std::vector<float> samples, double sampleRate,
-    SpokenLanguages languages, QStringList vocabulary, CancelToken token)
+    SpokenLanguages languages, [[maybe_unused]] QStringList vocabulary, CancelToken token)
 {
     const auto recognizer = SpeechRecognizer::shared();
     if (!recognizer->isInstalled())

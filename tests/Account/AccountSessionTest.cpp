@@ -210,10 +210,8 @@ TEST_F(SignedInSession, TheNextSuccessfulRefreshClearsTheOverride)
 
 TEST_F(SignedInSession, OverlappingRefreshesTheLastAnswerDecides)
 {
-    service.enqueue(account,
-        Answer { .status = 200, .body = R"({"email":"first@example.com"})", .held = true });
-    service.enqueue(account,
-        Answer { .status = 200, .body = R"({"email":"second@example.com"})", .held = true });
+    service.enqueue(account, Answer::holding(200, R"({"email":"first@example.com"})"));
+    service.enqueue(account, Answer::holding(200, R"({"email":"second@example.com"})"));
     auto first = session.refresh();
     ASSERT_TRUE(service.waitForHeld(1));
     auto second = session.refresh();
@@ -225,10 +223,8 @@ TEST_F(SignedInSession, OverlappingRefreshesTheLastAnswerDecides)
     EXPECT_EQ(session.status()->email, QStringLiteral("second@example.com"));
 
     // Answers out of order: the older request's answer arrives last and decides.
-    service.enqueue(account,
-        Answer { .status = 200, .body = R"({"email":"third@example.com"})", .held = true });
-    service.enqueue(account,
-        Answer { .status = 200, .body = R"({"email":"fourth@example.com"})", .held = true });
+    service.enqueue(account, Answer::holding(200, R"({"email":"third@example.com"})"));
+    service.enqueue(account, Answer::holding(200, R"({"email":"fourth@example.com"})"));
     auto third = session.refresh();
     ASSERT_TRUE(service.waitForHeld(1));
     auto fourth = session.refresh();
@@ -242,8 +238,7 @@ TEST_F(SignedInSession, OverlappingRefreshesTheLastAnswerDecides)
 
 TEST_F(SignedInSession, ARefreshAnsweringAfterSignOutRestoresNothing)
 {
-    service.enqueue(
-        account, Answer { .status = 200, .body = R"({"email":"me@example.com"})", .held = true });
+    service.enqueue(account, Answer::holding(200, R"({"email":"me@example.com"})"));
     auto refresh = session.refresh();
     ASSERT_TRUE(service.waitForHeld(1));
     test::finish(session.signOut());
@@ -258,7 +253,7 @@ TEST_F(SignedInSession, ARefreshAnsweringAfterSignOutRestoresNothing)
 TEST_F(SignedInSession, AnOld401AfterANewSignInKeepsTheNewToken)
 {
     test::ScopedLogCapture logs;
-    service.enqueue(account, Answer { .status = 401, .body = "{}", .held = true });
+    service.enqueue(account, Answer::holding(401, "{}"));
     auto stale = session.refresh();
     ASSERT_TRUE(service.waitForHeld(1));
     test::finish(session.signOut());
@@ -276,7 +271,7 @@ TEST_F(SignedInSession, AnOld401AfterANewSignInKeepsTheNewToken)
 
 TEST_F(SignedInSession, ASignOutAnsweringAfterANewSignInKeepsTheNewToken)
 {
-    service.enqueue(logout, Answer { .status = 200, .body = "{}", .held = true });
+    service.enqueue(logout, Answer::holding(200, "{}"));
     auto signOut = session.signOut();
     ASSERT_TRUE(service.waitForHeld(1));
     EXPECT_EQ(service.requests(logout)[0].header("authorization"), QByteArray("Bearer token-a"));

@@ -186,8 +186,7 @@ TEST_F(ServerAPITest, ErrorAnswersGoThroughTheEnvelopeRules)
     const Answer redirect = Answer::json(302, "").with("Location", "/quendle/v1/account");
     const Case cases[] = {
         { "401 with a code", Answer::error(401, "on_device_only"), ServerError::signedOut() },
-        { "401 with HTML", Answer { .status = 401, .body = "<h1>no</h1>" },
-            ServerError::signedOut() },
+        { "401 with HTML", Answer { 401, "<h1>no</h1>", {}, false }, ServerError::signedOut() },
         { "on-device with a date",
             Answer::json(403, R"({"error":"on_device_only","resets_at":1000})"),
             ServerError::onDeviceOnly(QDateTime::fromMSecsSinceEpoch(1000, QTimeZone::utc())) },
@@ -231,7 +230,7 @@ TEST_F(ServerAPITest, TheUploadWaitsThirtySecondsWithoutProgressAndTheRestSixty)
             QStringLiteral("/v1/polish"), 60.0 },
     };
     for (const Case& c : cases) {
-        service.enqueue(c.endpoint, Answer { .held = true });
+        service.enqueue(c.endpoint, Answer::holding());
         test::Watched<QByteArray> call(c.call());
         ASSERT_TRUE(service.waitForHeld(1)) << c.name;
         clock.advanceSeconds(c.timeout - 0.5);
@@ -250,7 +249,7 @@ TEST_F(ServerAPITest, TheUploadWaitsThirtySecondsWithoutProgressAndTheRestSixty)
 
 TEST_F(ServerAPITest, CancellingAbortsTheRequestInFlight)
 {
-    service.enqueue(QStringLiteral("/v1/account"), Answer { .held = true });
+    service.enqueue(QStringLiteral("/v1/account"), Answer::holding());
     CancelSource cancel;
     test::Watched<AccountStatus> call(api().account(cancel.token()));
     ASSERT_TRUE(service.waitForHeld(1));

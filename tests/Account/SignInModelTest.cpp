@@ -85,7 +85,7 @@ TEST_F(SignInModelTest, CanSendCodeWithAnAtSignAndADot)
         EXPECT_EQ(model.canSendCode(), expected) << email;
     }
     model.setEmail(QStringLiteral("a@b.co"));
-    service.enqueue(QStringLiteral("/v1/auth/start"), Answer { .held = true });
+    service.enqueue(QStringLiteral("/v1/auth/start"), Answer::holding());
     model.sendCode();
     EXPECT_TRUE(model.busy());
     EXPECT_FALSE(model.canSendCode());
@@ -251,7 +251,7 @@ TEST_F(SignInModelTest, VerifySendsNothingWithoutSixDigitsInTheCodeStepWhileIdle
     model.verify();
     EXPECT_EQ(verifyRequests(), 0);
 
-    service.enqueue(QStringLiteral("/v1/auth/start"), Answer { .held = true });
+    service.enqueue(QStringLiteral("/v1/auth/start"), Answer::holding());
     model.resend();
     ASSERT_TRUE(model.busy());
     model.setCode(QStringLiteral("123456"));

@@ -196,8 +196,9 @@ TEST_F(AppDelegateTest, TheKeychainIsReadAtLaunchOnlyWhenAskedAndLogsMinusOneWit
         const bool probed = std::any_of(lines.begin(), lines.end(),
             [](const QString& line) { return line.startsWith(QStringLiteral("keychain probe")); });
         EXPECT_EQ(probed, c.line.has_value());
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(lines.contains(*c.line));
+        }
         delegate.reset();
     }
 }

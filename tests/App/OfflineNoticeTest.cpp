@@ -95,10 +95,12 @@ TEST_F(OfflineNoticeTest, ShowReplacesTheOpenNoticeAndGotItClosesIt)
     EXPECT_TRUE(view->gotIt()->isDefault());
     // Every wrapped line shows in full.
     QApplication::processEvents();
-    for (auto* label : view->findChildren<QLabel*>())
-        if (label->wordWrap())
+    for (auto* label : view->findChildren<QLabel*>()) {
+        if (label->wordWrap()) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                 << label->text().toStdString();
+        }
+    }
     view->gotIt()->click();
     EXPECT_FALSE(shown());
 }

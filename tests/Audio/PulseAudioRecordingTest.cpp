@@ -228,8 +228,9 @@ TEST(HungPulseAudioTest, StartReportsAServerThatStoppedAnsweringWithinTheBound)
              Case { "stopped after answering", true } }) {
         auto backend = std::make_shared<PulseAudioInputBackend>();
         AudioRecorder recorder { backend };
-        if (c.askedBefore)
+        if (c.askedBefore) {
             ASSERT_TRUE(backend->hasDefaultInputDevice()) << c.name;
+        }
         server.stop();
         std::optional<AudioError> error;
         const auto started = std::chrono::steady_clock::now();

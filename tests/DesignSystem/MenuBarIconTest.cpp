@@ -43,8 +43,9 @@ TEST(MenuBarIconTest, EachStateDrawsItsMarkInItsColourInBothSchemes)
             EXPECT_TRUE(colourNear(pixelAt(image, cursorMiddle.x(), cursorMiddle.y()), c.colour))
                 << int(c.state) << " dark " << dark;
             // The badge corner stays empty unless the state has a badge.
-            if (c.state == State::idle || c.state == State::recording)
+            if (c.state == State::idle || c.state == State::recording) {
                 EXPECT_EQ(pixelAt(image, 19.5, 2.5).alpha(), 0) << int(c.state);
+            }
         }
     }
 }

@@ -547,9 +547,10 @@ TEST_F(DictationCoordinatorTest, PolishingDecisions)
         coordinator->stop();
         clock.advance(1s);
         EXPECT_EQ(inserted, QStringList({ c.insertedText }));
-        if (!c.errorLine.isEmpty())
+        if (!c.errorLine.isEmpty()) {
             EXPECT_TRUE(logs->contains(c.errorLine, LogLevel::Error))
                 << logs->messages().join(u'\n').toStdString();
+        }
         const bool asked = c.enabled && c.mode == Mode::polished && c.available;
         EXPECT_EQ(polisher->script.calls, asked ? 1 : 0);
     }

@@ -59,7 +59,7 @@ public:
     // The next line it prints, read while our own event loop keeps serving the clipboard.
     QByteArray nextLine()
     {
-        QTest::qWaitFor([&] { return m_process.canReadLine(); }, startTimeoutMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_process.canReadLine(); }, startTimeoutMs));
         return m_process.readLine().trimmed();
     }
 
@@ -121,7 +121,8 @@ QString textPastedElsewhere()
 {
     QProcess reader;
     reader.start(binaryPath(QStringLiteral("tests/print_clipboard")));
-    QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, startTimeoutMs);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, startTimeoutMs));
     return QString::fromUtf8(reader.readAllStandardOutput());
 }
 

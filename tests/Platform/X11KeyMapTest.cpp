@@ -60,8 +60,9 @@ TEST(X11KeyMapTest, KeysThatTypeAModifierOrAnEditingKeyAreNamedByWhatTheyType)
         X11KeyState state;
         state.press(c.key);
         EXPECT_EQ(state.flags(keys), c.flags) << c.layout << ": pressing it locks nothing";
-        if (c.mac)
+        if (c.mac) {
             EXPECT_TRUE(keys.keyCodes(*c.mac).count(c.key)) << c.layout;
+        }
     }
 }
 

@@ -42,7 +42,7 @@ public:
 private:
     QByteArray line()
     {
-        QTest::qWaitFor([&] { return m_process.canReadLine(); }, 15000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_process.canReadLine(); }, 15000));
         return m_process.readLine().trimmed();
     }
 
@@ -57,12 +57,12 @@ TEST(AppContextReaderX11Test, ReadsTheFocusedRoleOverAtspi)
     ASSERT_TRUE(target.isActive());
     std::optional<QString> role;
     // The target's accessibility tree reaches the bus a moment after its window is focused.
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             role = AppContextReader::current({}, TextStyle::plain).focusedRole;
             return role.has_value();
         },
-        10000);
+        10000));
     EXPECT_EQ(role, QStringLiteral("text"));
 }
 

@@ -45,7 +45,7 @@ TEST(PolishContextTest, DerivesTheVocabularyAndApplicationLines)
 TEST(PolishPromptTest, TheProgramsOwnTemplatesLoadWithTheirPlaceholders)
 {
     const PolishPrompt::Templates templates = PolishPrompt::templates();
-    for (const QString placeholder : { QStringLiteral("{{VOCABULARY}}"),
+    for (const QString& placeholder : { QStringLiteral("{{VOCABULARY}}"),
              QStringLiteral("{{STYLE}}"), QStringLiteral("{{APP_CONTEXT}}") })
         EXPECT_TRUE(templates.prompt.contains(placeholder)) << placeholder.toStdString();
     ASSERT_EQ(templates.styles.size(), 4u);

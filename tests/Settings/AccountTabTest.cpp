@@ -48,9 +48,9 @@ TEST_F(AccountTabTest, TheContentFollowsTheSession)
 {
     const QByteArray body = statusBody(QStringLiteral("ada@example.com"),
         R"(,"monthly_usage":{"seconds_used":5400,"resets_at":1900000000000})");
-    service.enqueue(account, Answer { .status = 200, .body = body, .held = true });
+    service.enqueue(account, Answer::holding(200, body));
     // The program turning active with the window asks once more.
-    service.enqueue(account, Answer { .status = 200, .body = body, .held = true });
+    service.enqueue(account, Answer::holding(200, body));
     AccountTab tab(session);
     EXPECT_EQ(tab.content(), Content::waiting);
     tab.show();

@@ -212,8 +212,9 @@ TEST_F(HotkeysTabModelTest, WarningsFollowTheBindings)
         manager->set(c.hotkey, HotkeyAction::dictatePushToTalk);
         manager->set(c.other, HotkeyAction::dictateToggle);
         EXPECT_EQ(model->warnings(HotkeyAction::dictatePushToTalk, c.hotkey), c.warnings);
-        if (c.other)
+        if (c.other) {
             EXPECT_EQ(model->warnings(HotkeyAction::dictateToggle, *c.other), c.warnings);
+        }
     }
 }
 

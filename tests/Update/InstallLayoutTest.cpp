@@ -70,8 +70,9 @@ TEST(InstallLayoutTest, TheRunningProgramFindsTheBundleItWasInstalledInto)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable.toStdString());
-        if (c.executable != probe)
+        if (c.executable != probe) {
             ASSERT_TRUE(QFile::copy(probe, c.executable));
+        }
         QProcess run;
         run.start(c.executable, {});
         ASSERT_TRUE(run.waitForFinished(30'000));

@@ -82,8 +82,9 @@ TEST_F(UpdateDownloadTest, StreamsTheBodyWithinItsCap)
             EXPECT_EQ(outcome.written, body);
         } else {
             EXPECT_FALSE(outcome.failure.isEmpty());
-            if (!c.failure.isEmpty())
+            if (!c.failure.isEmpty()) {
                 EXPECT_EQ(outcome.failure, c.failure);
+            }
             EXPECT_LE(outcome.written.size(), c.cap == UpdateDownload::unlimited ? 0 : c.cap);
         }
     }

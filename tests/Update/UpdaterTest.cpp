@@ -489,8 +489,9 @@ TEST_F(UpdaterTest, ABundleOnAReadOnlyVolumeCannotBeUpdated)
     const QString bundle = volume + QStringLiteral("/Quendle");
     test::writeBundle(bundle, QStringLiteral("1"), "#!/bin/sh\n");
     const bool readOnly = mount({ QStringLiteral("-o"), QStringLiteral("remount,ro"), volume });
-    if (readOnly)
+    if (readOnly) {
         EXPECT_EQ(Updater::installBlocker(bundle), QStringLiteral("read-only volume"));
+    }
     mount({ QStringLiteral("-o"), QStringLiteral("remount,rw"), volume });
     QProcess::execute(QStringLiteral("umount"), { volume });
     ASSERT_TRUE(readOnly);

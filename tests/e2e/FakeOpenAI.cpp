@@ -11,12 +11,13 @@ constexpr int portTimeoutMs = 180000;
 std::unique_ptr<ScriptedHttpServer> fakeOpenAI()
 {
     std::unique_ptr<ScriptedHttpServer> server;
-    QTest::qWaitFor(
+    // The caller asserts the port, with the reason.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             server = std::make_unique<ScriptedHttpServer>(Clock::system(), QUENDLE_E2E_OPENAI_PORT);
             return server->port() == QUENDLE_E2E_OPENAI_PORT;
         },
-        portTimeoutMs);
+        portTimeoutMs));
     return server;
 }
 

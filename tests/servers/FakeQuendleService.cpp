@@ -52,6 +52,15 @@ FakeQuendleService::Answer FakeQuendleService::Answer::json(int status, QByteArr
     return answer.with("Content-Type", "application/json");
 }
 
+FakeQuendleService::Answer FakeQuendleService::Answer::holding(int status, QByteArray body)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    answer.held = true;
+    return answer;
+}
+
 FakeQuendleService::Answer FakeQuendleService::Answer::with(
     const QByteArray& name, const QByteArray& value) const
 {

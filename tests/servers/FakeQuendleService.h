@@ -32,6 +32,8 @@ public:
         bool held = false;
 
         static Answer json(int status, QByteArray body);
+        // An answer without headers, held until the test releases it.
+        static Answer holding(int status = 200, QByteArray body = {});
         // The same answer with one more header.
         Answer with(const QByteArray& name, const QByteArray& value) const;
         static Answer error(int status, const QByteArray& code);

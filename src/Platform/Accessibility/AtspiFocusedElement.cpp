@@ -113,8 +113,7 @@ Ref<AtspiAccessible> activeWindow(Calls& calls)
     return nullptr;
 }
 
-Ref<AtspiAccessible> focusedThroughCollection(
-    AtspiAccessible* window, AtspiCollection* collection, Calls& calls)
+Ref<AtspiAccessible> focusedThroughCollection(AtspiCollection* collection, Calls& calls)
 {
     const Ref<AtspiStateSet> states(atspi_state_set_new(nullptr));
     atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
@@ -173,7 +172,7 @@ Ref<AtspiAccessible> focusedElement(Calls& calls)
     calls.arm();
     const Ref<AtspiCollection> collection(atspi_accessible_get_collection_iface(window.get()));
     if (collection)
-        return focusedThroughCollection(window.get(), collection.get(), calls);
+        return focusedThroughCollection(collection.get(), calls);
     return focusedByWalking(window.get(), calls);
 }
 

@@ -400,8 +400,8 @@ void X11KeyboardTap::processXkb(const XEvent& event)
     }
 }
 
-// As on a Mac, the lock's change is a modifier change of its own; the key that made it, whichever
-// the layout gave the lock, changed no flag.
+// The lock's change is a modifier change of its own, with the Caps Lock key's code; the key
+// that made it, whichever the layout gave the lock, changed no flag by being pressed.
 void X11KeyboardTap::capsLockChanged(bool locked)
 {
     m_keys.setCapsLocked(locked);
