@@ -19,7 +19,7 @@ protected:
     static QString settingsWindow(int timeoutMs)
     {
         QString found;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 QProcess search;
                 search.start(QStringLiteral("xdotool"),
@@ -30,7 +30,7 @@ protected:
                 return !found.isEmpty();
             },
             timeoutMs);
-        return found;
+        return shown ? found : QString();
     }
 
     QString autostartEntry() const
