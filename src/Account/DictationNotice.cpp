@@ -24,8 +24,7 @@ DictationNotice DictationNotice::cloudLimited(const std::optional<QDateTime>& un
     const QString title = until
         ? localized("Cloud dictation is limited until") + u' ' + TranscriptionError::day(*until)
         : localized("Cloud dictation is limited for now.");
-    return { title,
-        localized("You’ve dictated a lot, and this macOS version can’t transcribe on-device."),
+    return { title, localized("You’ve dictated a lot, and this system can’t transcribe on-device."),
         Action::contactUs, Tone::info };
 }
 
@@ -37,8 +36,8 @@ std::optional<DictationNotice> DictationNotice::from(const TranscriptionError& e
     case Kind::cloudPaused:
         return cloudLimited(error.date());
     case Kind::signedOut:
-        return DictationNotice { localized("This Mac was removed from your account"), std::nullopt,
-            Action::signIn, Tone::info };
+        return DictationNotice { localized("This computer was removed from your account"),
+            std::nullopt, Action::signIn, Tone::info };
     case Kind::serviceUnavailable:
         return DictationNotice { localized("Can’t reach the server"), std::nullopt, Action::retry,
             Tone::alert };

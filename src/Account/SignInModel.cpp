@@ -51,7 +51,7 @@ QString SignInModel::cleanedCode(const QString& text)
 QString SignInModel::deviceName()
 {
     const QString host = QSysInfo::machineHostName();
-    return host.isEmpty() ? QStringLiteral("Mac") : host;
+    return host.isEmpty() ? QStringLiteral("Linux computer") : host;
 }
 
 void SignInModel::setEmail(const QString& value)

@@ -44,6 +44,8 @@ OfflineNoticeView::OfflineNoticeView(const QDateTime& until, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // No title bar shows it, but the window manager and the task bar name the window by it.
+    setWindowTitle(QStringLiteral("Quendle"));
     setFixedWidth(330);
     auto palette = this->palette();
     palette.setColor(QPalette::Window, Palette::window());
@@ -62,7 +64,7 @@ OfflineNoticeView::OfflineNoticeView(const QDateTime& until, QWidget* parent)
     mark->setPixmap(ring());
     mark->setFixedSize(10, 10);
     heading->addWidget(mark, 0, Qt::AlignVCenter);
-    auto* title = label(localized("Dictation is running on this Mac for now"),
+    auto* title = label(localized("Dictation is running on this computer for now"),
         DesignFont::system(15, QFont::DemiBold), Palette::ink());
     title->setWordWrap(true);
     heading->addWidget(title, 1);
@@ -70,7 +72,7 @@ OfflineNoticeView::OfflineNoticeView(const QDateTime& until, QWidget* parent)
 
     auto* explanation
         = label(localized("You’ve been dictating a lot this month, so for now speech is "
-                          "transcribed right on your Mac. Accuracy may be lower, "
+                          "transcribed right on your computer. Accuracy may be lower, "
                           "especially for mixed languages."),
             DesignFont::system(13), Palette::secondary());
     explanation->setWordWrap(true);

@@ -8,7 +8,7 @@ QString HUDPosition::title() const
 {
     switch (m_value) {
     case aboveDock:
-        return localized("Above the Dock");
+        return localized("Above the panel");
     case atCursor:
         return localized("Near the pointer");
     case off:

@@ -11,7 +11,7 @@ namespace quendle {
 
 QString PolishPrompt::Failure::localizedDescription() const
 {
-    return localized("The polishing prompt is missing from the app bundle.");
+    return localized("The polishing prompt is missing from the program’s files.");
 }
 
 PolishPrompt::Templates PolishPrompt::templates(const QString& folder)

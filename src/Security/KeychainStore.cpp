@@ -162,7 +162,7 @@ QString KeychainStore::Failure::localizedDescription() const
         return localized("The stored key is unreadable. Enter it again.");
     const auto message
         = m_systemMessage && !m_systemMessage->isEmpty() ? *m_systemMessage : QStringLiteral("?");
-    return localized("Could not access the Keychain.")
+    return localized("Could not access the keyring.")
         + QStringLiteral(" (%1: %2)").arg(m_status).arg(message);
 }
 

@@ -114,7 +114,7 @@ QString TranscriptionError::localizedDescription() const
     case Kind::cancelled:
         return localized("Cancelled.");
     case Kind::signedOut:
-        return localized("This Mac is signed out. Sign in from Settings → Account.");
+        return localized("This computer is signed out. Sign in from Settings → Account.");
     case Kind::serviceUnavailable:
         return localized("Can’t reach the server. Try again in a moment.");
     }

@@ -15,7 +15,7 @@ using Tone = DictationNotice::Tone;
 namespace {
 
 const QString macOSDetail
-    = QStringLiteral("You’ve dictated a lot, and this macOS version can’t transcribe on-device.");
+    = QStringLiteral("You’ve dictated a lot, and this system can’t transcribe on-device.");
 
 AccountStatus statusWith(std::optional<AccountStatus::Transcription> transcription)
 {
@@ -59,8 +59,8 @@ TEST(DictationNoticeTest, FromTheDictationErrorsThatDeserveANotice)
     const auto signedOut = DictationNotice::from(E::signedOut());
     ASSERT_TRUE(signedOut);
     EXPECT_EQ(*signedOut,
-        (DictationNotice { QStringLiteral("This Mac was removed from your account"), std::nullopt,
-            Action::signIn, Tone::info }));
+        (DictationNotice { QStringLiteral("This computer was removed from your account"),
+            std::nullopt, Action::signIn, Tone::info }));
     EXPECT_EQ(signedOut->actionTitle(), QStringLiteral("Sign in"));
 
     const auto unavailable = DictationNotice::from(E::serviceUnavailable());

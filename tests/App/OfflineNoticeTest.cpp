@@ -86,10 +86,11 @@ TEST_F(OfflineNoticeTest, ShowReplacesTheOpenNoticeAndGotItClosesIt)
     ASSERT_TRUE(shown());
     auto* view = OfflineNotice::current();
     EXPECT_EQ(view->width(), 330);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Quendle"));
     QStringList texts;
     for (auto* label : view->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Dictation is running on this Mac for now")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Dictation is running on this computer for now")));
     EXPECT_TRUE(texts.contains(
         QStringLiteral("Regular mode is back on ") + TranscriptionError::day(may(12)) + u'.'));
     EXPECT_TRUE(view->gotIt()->isDefault());

@@ -84,7 +84,7 @@ TEST(PolishPromptTest, AMissingOrUnreadableTemplateFailsTheWholeLoad)
             ADD_FAILURE() << name.toStdString();
         } catch (const PolishPrompt::Failure& failure) {
             EXPECT_EQ(failure.localizedDescription(),
-                QStringLiteral("The polishing prompt is missing from the app bundle."));
+                QStringLiteral("The polishing prompt is missing from the program’s files."));
         }
     }
 }

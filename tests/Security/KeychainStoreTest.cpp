@@ -65,9 +65,9 @@ TEST(KeychainStoreFailure, DescriptionsAreTheUsersSentences)
     const Case cases[] = {
         { Failure::dataCorrupted(), "The stored key is unreadable. Enter it again." },
         { Failure::unhandled(-25308, QStringLiteral("The default collection is locked")),
-            "Could not access the Keychain. (-25308: The default collection is locked)" },
-        { Failure::unhandled(-25291, std::nullopt), "Could not access the Keychain. (-25291: ?)" },
-        { Failure::unhandled(7, QString()), "Could not access the Keychain. (7: ?)" },
+            "Could not access the keyring. (-25308: The default collection is locked)" },
+        { Failure::unhandled(-25291, std::nullopt), "Could not access the keyring. (-25291: ?)" },
+        { Failure::unhandled(7, QString()), "Could not access the keyring. (7: ?)" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.failure.localizedDescription(), QString::fromUtf8(c.description));
@@ -101,7 +101,7 @@ TEST(KeychainStore, AFailedUpdateIsThrownWithoutTryingToAdd)
     EXPECT_EQ(failure.kind(), Failure::Kind::unhandled);
     EXPECT_EQ(failure.status(), -26276);
     EXPECT_EQ(failure.localizedDescription(),
-        QStringLiteral("Could not access the Keychain. (-26276: Protocol error)"));
+        QStringLiteral("Could not access the keyring. (-26276: Protocol error)"));
     EXPECT_EQ(store->addCount(), 0);
 }
 

@@ -260,7 +260,7 @@ TEST(KeychainWithoutSecretService, ContainsIsFalseAndEveryOtherOperationFails)
         const auto output = run(operation);
         // The system's message names the missing bus, so it is there and not "?".
         EXPECT_THAT(
-            output.toStdString(), StartsWith("failure: Could not access the Keychain. (-25291: "))
+            output.toStdString(), StartsWith("failure: Could not access the keyring. (-25291: "))
             << operation.join(' ').toStdString();
         EXPECT_TRUE(output.endsWith(QLatin1Char(')')));
         EXPECT_FALSE(output.endsWith(QStringLiteral(": ?)"))) << output.toStdString();
@@ -297,7 +297,7 @@ TEST(KeychainWithLockedCollection, ContainsIsFalseAndEveryOtherOperationFails)
         {}, environment);
     ASSERT_EQ(result.exitCode, 0);
     const auto locked = QStringLiteral(
-        "failure: Could not access the Keychain. (-25308: The default collection is locked)");
+        "failure: Could not access the keyring. (-25308: The default collection is locked)");
     EXPECT_EQ(QString::fromUtf8(result.output).split(QLatin1Char('\n')),
         (QStringList { "true", "false", locked, locked, locked, "" }));
 }

@@ -37,7 +37,7 @@ TEST(TranscriptionErrorTest, EveryCaseHasItsSentence)
         { E::missingAPIKey(), QStringLiteral("No API key yet. Add one in Settings \u2192 Model.") },
         { E::cancelled(), QStringLiteral("Cancelled.") },
         { E::signedOut(),
-            QStringLiteral("This Mac is signed out. Sign in from Settings \u2192 Account.") },
+            QStringLiteral("This computer is signed out. Sign in from Settings \u2192 Account.") },
         { E::serviceUnavailable(),
             QStringLiteral("Can\u2019t reach the server. Try again in a moment.") },
     };
