@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -52,7 +53,10 @@ ScriptedAnswer ScriptedAnswer::closedEarly()
 struct ScriptedHttpServer::Connection {
     QTcpSocket* socket = nullptr;
     QByteArray buffer;
+    Duration bufferStartedAt {};
     bool answering = false;
+    // Where in the record the request being answered is.
+    qsizetype answeringIndex = -1;
     Timer timer;
 };
 
@@ -129,12 +133,28 @@ std::optional<RecordedRequest> takeRequest(QByteArray& buffer)
 } // namespace
 
 ScriptedHttpServer::ScriptedHttpServer(Clock& clock, quint16 port)
-    : m_clock(clock)
-    , m_server(new QTcpServer(this))
+    : ScriptedHttpServer(clock, port, new QTcpServer)
 {
+}
+
+ScriptedHttpServer::ScriptedHttpServer(const QSslConfiguration& tls, Clock& clock, quint16 port)
+    : ScriptedHttpServer(clock, port, [&tls] {
+        auto* server = new QSslServer;
+        server->setSslConfiguration(tls);
+        return server;
+    }())
+{
+}
+
+ScriptedHttpServer::ScriptedHttpServer(Clock& clock, quint16 port, QTcpServer* server)
+    : m_clock(clock)
+    , m_server(server)
+{
+    m_server->setParent(this);
     m_fallback = ScriptedAnswer::json(500, R"({"error":{"message":"no scripted answer"}})");
     m_server->listen(QHostAddress::LocalHost, port);
-    connect(m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::accept);
+    // Emitted for a plain connection at once and for a TLS one after its handshake.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &ScriptedHttpServer::accept);
 }
 
 ScriptedHttpServer::~ScriptedHttpServer()
@@ -149,7 +169,10 @@ ScriptedHttpServer::~ScriptedHttpServer()
 
 QUrl ScriptedHttpServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+    const bool tls = qobject_cast<QSslServer*>(m_server) != nullptr;
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2")
+                    .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(port()));
 }
 
 quint16 ScriptedHttpServer::port() const
@@ -189,14 +212,21 @@ void ScriptedHttpServer::accept()
 
 void ScriptedHttpServer::readFrom(Connection& connection)
 {
-    connection.buffer += connection.socket->readAll();
+    const QByteArray arrived = connection.socket->readAll();
+    if (connection.buffer.isEmpty() && !arrived.isEmpty())
+        connection.bufferStartedAt = m_clock.monotonicNow();
+    connection.buffer += arrived;
     if (connection.answering)
         return;
     auto request = takeRequest(connection.buffer);
     if (!request)
         return;
+    request->firstByteAt = connection.bufferStartedAt;
     request->receivedAt = m_clock.monotonicNow();
+    // Bytes of a next request that came with this one arrived no later than now.
+    connection.bufferStartedAt = request->receivedAt;
     m_requests.append(*request);
+    connection.answeringIndex = m_requests.size() - 1;
     connection.answering = true;
     ScriptedAnswer scripted = nextAnswer();
     if (scripted.delay > Duration::zero()
@@ -228,7 +258,9 @@ void ScriptedHttpServer::answer(Connection& connection, ScriptedAnswer scripted)
         sendPieces(connection, std::move(scripted), 0);
         return;
     case Behaviour::answer:
+        m_requests[connection.answeringIndex].answeredAt = m_clock.monotonicNow();
         socket->write(head(scripted) + scripted.body);
+        socket->flush();
         connection.answering = false;
         if (!connection.buffer.isEmpty())
             QMetaObject::invokeMethod(

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -27,7 +28,11 @@ struct RecordedRequest {
     QList<QPair<QByteArray, QByteArray>> headers; // in order, as sent
     QByteArray body;
     QByteArray raw; // every byte: request line, headers, blank line, body
-    Duration receivedAt {}; // the server clock's monotonic time when the request was whole
+    // On the server clock's monotonic time: when its first byte arrived (over TLS: its first
+    // decrypted byte), when it was whole, and when its answer was handed to the socket.
+    Duration firstByteAt {};
+    Duration receivedAt {};
+    Duration answeredAt {};
 
     // The first header of that name, matched without regard to case.
     std::optional<QByteArray> header(QByteArrayView name) const;
@@ -68,9 +73,13 @@ class ScriptedHttpServer : public QObject {
 public:
     // Port 0 picks a free one; a fixed port is for a client built to call that one address.
     explicit ScriptedHttpServer(Clock& clock = Clock::system(), quint16 port = 0);
+    // The same over TLS with `tls`'s certificate and key; a connection counts once its
+    // handshake is done.
+    ScriptedHttpServer(
+        const QSslConfiguration& tls, Clock& clock = Clock::system(), quint16 port = 0);
     ~ScriptedHttpServer() override;
 
-    QUrl baseUrl() const; // "http://127.0.0.1:<port>"
+    QUrl baseUrl() const; // "http://127.0.0.1:<port>", "https://…" over TLS
     quint16 port() const;
 
     void enqueue(ScriptedAnswer answer);
@@ -84,6 +93,7 @@ public:
 
 private:
     struct Connection;
+    ScriptedHttpServer(Clock& clock, quint16 port, QTcpServer* server);
     void accept();
     void readFrom(Connection& connection);
     void answer(Connection& connection, ScriptedAnswer answer);

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -79,7 +80,14 @@ int main(int argc, char** argv)
         field.setPlainText(arguments.at(select + 1));
         field.selectAll();
     }
-    QObject::connect(&field, &QTextEdit::textChanged, [&] { report(output, field.toPlainText()); });
+    const bool stamps = arguments.contains(QStringLiteral("--stamps"));
+    QObject::connect(&field, &QTextEdit::textChanged, [&] {
+        if (stamps) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            say("text " + QByteArray::number(qlonglong(now.count())));
+        }
+        report(output, field.toPlainText());
+    });
     QObject::connect(&app, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
         if (now == &field)
             say("active");
