@@ -4,6 +4,8 @@
 #include "Account/ServiceMode.h"
 #include "DesignSystem/Palette.h"
 #include "Hotkeys/HotkeyStore.h"
+#include "Onboarding/DictationStyle.h"
+#include "Onboarding/OnboardingView.h"
 #include "Permissions/PermissionsService.h"
 #include "Platform/Application/WindowActivation.h"
 #include "Platform/Defaults/UserDefaults.h"
@@ -11,18 +13,17 @@
 #include "Settings/Preferences.h"
 
 #include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace quendle {
 
-namespace {
-constexpr int contentHeight = 620;
-}
-
-OnboardingWindowController::OnboardingWindowController(
-    HotkeyManager* hotkeys, std::function<void()> openHotkeySettings)
+OnboardingWindowController::OnboardingWindowController(HotkeyManager* hotkeys,
+    std::function<void()> openHotkeySettings, OnboardingModel::Environment environment)
     : m_hotkeys(hotkeys)
     , m_openHotkeySettings(std::move(openHotkeySettings))
+    , m_environment(environment)
 {
 }
 
@@ -48,8 +49,7 @@ QCoro::Task<bool> OnboardingWindowController::isNeeded()
             co_return true;
     }
     const HotkeyStore store(UserDefaults::standard());
-    co_return !store.bindings().contains(HotkeyAction::dictatePushToTalk)
-        && !store.bindings().contains(HotkeyAction::dictateToggle);
+    co_return !DictationStyle::current(store);
 }
 
 void OnboardingWindowController::show()
@@ -57,6 +57,7 @@ void OnboardingWindowController::show()
     if (!m_window)
         makeWindow();
     if (!m_window->isVisible()) {
+        fitContent();
         if (const QScreen* screen = m_window->screen()) {
             QRect frame = m_window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
@@ -67,13 +68,20 @@ void OnboardingWindowController::show()
     WindowActivation::bringToFront(*m_window->windowHandle());
 }
 
+void OnboardingWindowController::fitContent()
+{
+    m_window->layout()->activate();
+    m_window->setFixedSize(OnboardingView::width, m_view->heightForWidth(OnboardingView::width));
+}
+
 void OnboardingWindowController::close()
 {
     if (m_window)
         m_window->close();
 }
 
-// Titled and closable, never minimized or resized; closing only hides it.
+// Titled and closable, never minimized or resized; closing only hides it. The window manager
+// draws its title bar, with the program's name for the task bar.
 void OnboardingWindowController::makeWindow()
 {
     m_window = std::make_unique<QWidget>(nullptr,
@@ -84,8 +92,22 @@ void OnboardingWindowController::makeWindow()
     palette.setColor(QPalette::Window, Palette::window());
     m_window->setPalette(palette);
     m_window->setAutoFillBackground(true);
-    m_window->setFixedSize(contentWidth, contentHeight);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_view = new OnboardingView(
+        *m_hotkeys,
+        [this] {
+            close();
+            if (m_openHotkeySettings)
+                m_openHotkeySettings();
+        },
+        [this] { close(); }, m_environment);
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    // The height follows the screen shown, its wrapped lines included; the width is the view's.
+    QObject::connect(m_view, &OnboardingView::contentChanged, m_window.get(),
+        [this] { QTimer::singleShot(0, m_window.get(), [this] { fitContent(); }); });
+    fitContent();
 }
 
 } // namespace quendle
