@@ -29,6 +29,13 @@ protected:
     {
     }
 
+    // The tab's appearance and the program turning active with it each ask for the status.
+    void answerEveryRefresh(const QByteArray& body)
+    {
+        for (int i = 0; i < 3; ++i)
+            service.enqueue(account, Answer::json(200, body));
+    }
+
     QString textOf(const AccountTab& tab, const char* name) const
     {
         const auto* label = tab.findChild<QLabel*>(QString::fromLatin1(name));
@@ -66,13 +73,9 @@ TEST_F(AccountTabTest, TheContentFollowsTheSession)
 TEST_F(AccountTabTest, AnOnDevicePeriodShowsItsPanelWhichOpensTheNotice)
 {
     const QDateTime until = clock.wallNow().addDays(9);
-    const auto onDevice = Answer::json(200,
-        statusBody(QStringLiteral("ada@example.com"),
-            R"(,"transcription":{"mode":"on_device","prepare_on_device":false,"until":)"
-                + QByteArray::number(until.toMSecsSinceEpoch()) + "}"));
-    // The program turning active with the window asks once more.
-    service.enqueue(account, onDevice);
-    service.enqueue(account, onDevice);
+    answerEveryRefresh(statusBody(QStringLiteral("ada@example.com"),
+        R"(,"transcription":{"mode":"on_device","prepare_on_device":false,"until":)"
+            + QByteArray::number(until.toMSecsSinceEpoch()) + "}"));
     QList<QDateTime> opened;
     session.setOfflineNoticeOpener([&](const QDateTime& at) { opened << at; });
     AccountTab tab(session);
@@ -99,9 +102,7 @@ TEST_F(AccountTabTest, BecomingActiveAgainAsksForAFreshStatus)
 
 TEST_F(AccountTabTest, AnEmptyAddressLeavesTheAvatarWithoutALetter)
 {
-    // The program turning active with the window asks once more.
-    service.enqueue(account, Answer::json(200, statusBody(QString())));
-    service.enqueue(account, Answer::json(200, statusBody(QString())));
+    answerEveryRefresh(statusBody(QString()));
     AccountTab tab(session);
     tab.show();
     ASSERT_TRUE(test::waitUntil([&] { return tab.content() == Content::signedIn; }));

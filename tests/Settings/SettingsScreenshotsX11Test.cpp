@@ -6,6 +6,7 @@
 #include "Settings/SettingsWindowController.h"
 #include "fakes/FakePermissionsBackend.h"
 #include "fakes/FixedColorScheme.h"
+#include "support/FinishTask.h"
 #include "support/IdleHotkeyManager.h"
 #include "support/Pixels.h"
 #include "support/Screenshots.h"
@@ -39,7 +40,7 @@ TEST(SettingsScreenshotsX11Test, EveryTabDrawsInTheSchemesColours)
                 tab == Tab::model ? QStringLiteral("ownKey") : QStringLiteral("service"));
             controller.show(tab);
             QWidget* window = controller.window();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::generousDeadlineMs));
             QTest::qWait(50);
             const QImage image = window->grab().toImage();
             test::saveScreenshotWhenAsked(*window,

@@ -2,11 +2,8 @@
 // with nothing configured and nothing stored, opens its first-run window, and a person gets
 // through it with the keyboard alone: signs in with a code from the (local) Quendle service,
 // picks a dictation style and starts dictating.
-#include "ChildProcess.h"
-#include "Hotkeys/HotkeyStore.h"
+#include "EndToEndFixture.h"
 #include "Onboarding/DictationStyle.h"
-#include "Platform/Defaults/UserDefaults.h"
-#include "StoredSecrets.h"
 #include "servers/FakeQuendleService.h"
 #include "support/AtspiTree.h"
 
@@ -22,7 +19,6 @@ using namespace quendle::test;
 
 namespace {
 
-constexpr int startupTimeoutMs = 30000;
 constexpr int stepTimeoutMs = 15000;
 
 QString xdotool(const QStringList& arguments)
@@ -34,37 +30,23 @@ QString xdotool(const QStringList& arguments)
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
-class OnboardingEndToEndTest : public testing::Test {
+class OnboardingEndToEndTest : public EndToEndFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
+        EndToEndFixture::SetUp();
         ASSERT_LE(atspi_init(), 1);
-        clearSecrets();
     }
     void TearDown() override
     {
         if (m_program)
-            m_program->terminate(15000);
-        clearSecrets();
+            m_program->terminate(exitTimeoutMs);
+        EndToEndFixture::TearDown();
     }
-
-    static void clearSecrets() { clearStoredSecrets(); }
 
     QString defaultsPath() const
     {
         return m_folder.filePath(QStringLiteral("config/com.tolmarin.brenvik/defaults.json"));
-    }
-
-    void startProgram()
-    {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        environment.insert(
-            QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
-        m_program = std::make_unique<ChildProcess>(
-            QStringLiteral(QUENDLE_E2E_PROGRAM), QStringList {}, environment);
     }
 
     // The first-run window, found by its title as a window manager lists it.
@@ -137,9 +119,6 @@ protected:
         xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text });
     }
     void key(const QString& name) { xdotool({ QStringLiteral("key"), name }); }
-
-    QTemporaryDir m_folder;
-    std::unique_ptr<ChildProcess> m_program;
 };
 
 TEST_F(OnboardingEndToEndTest, AFirstStartGoesFromSignInToTheFinishedScreenByKeyboard)
