@@ -1,3 +1,4 @@
+#include "support/FinishTask.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -75,7 +76,8 @@ protected:
         target.start(test::binaryPath(QStringLiteral("tests/controls_target")), {});
         ASSERT_TRUE(target.waitForStarted(5000));
         ASSERT_EQ(nextLine(), QStringLiteral("ready"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (window = targetWindow()) != nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (window = targetWindow()) != nullptr; }, test::generousDeadlineMs));
     }
     void TearDown() override
     {
@@ -147,10 +149,12 @@ TEST_F(ControlsX11Test, TheSwitchAndTheRowReadOnOrOffAndToggle)
     EXPECT_FALSE(hasState(pill.get(), ATSPI_STATE_CHECKED));
     ASSERT_TRUE(doAction(pill.get(), QStringLiteral("Toggle")));
     EXPECT_EQ(nextLine(), QStringLiteral("switch on"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hasState(pill.get(), ATSPI_STATE_CHECKED); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return hasState(pill.get(), ATSPI_STATE_CHECKED); }, test::generousDeadlineMs));
     ASSERT_TRUE(doAction(row.get(), QStringLiteral("Toggle")));
     EXPECT_EQ(nextLine(), QStringLiteral("row on"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hasState(row.get(), ATSPI_STATE_CHECKED); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return hasState(row.get(), ATSPI_STATE_CHECKED); }, test::generousDeadlineMs));
 }
 
 TEST_F(ControlsX11Test, TheButtonReadsItsTitleAndPresses)

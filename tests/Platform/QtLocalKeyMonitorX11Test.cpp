@@ -1,4 +1,5 @@
 #include "Platform/Keyboard/QtLocalKeyMonitor.h"
+#include "support/FinishTask.h"
 #include "support/ScopedLayoutOption.h"
 #include "support/TaskWait.h"
 #include "support/XTestKeyboard.h"
@@ -34,7 +35,7 @@ TEST(QtLocalKeyMonitorX11Test, TheCapsLockKeyIsReadAsTheLayoutTypesIt)
     QWidget window;
     window.setGeometry(100, 100, 300, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::generousDeadlineMs));
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                   { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                       QString::number(window.winId()) }),

@@ -8,6 +8,7 @@
 #include "fakes/FakePermissionsBackend.h"
 #include "fakes/FixedColorScheme.h"
 #include "support/AccountFixture.h"
+#include "support/FinishTask.h"
 #include "support/IdleHotkeyManager.h"
 #include "support/Pixels.h"
 #include "support/Screenshots.h"
@@ -42,8 +43,7 @@ TEST(SettingsScreenshotsX11Test, EveryTabDrawsInTheSchemesColours)
                 tab == Tab::model ? QStringLiteral("ownKey") : QStringLiteral("service"));
             controller.show(tab);
             QWidget* window = controller.window();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
-            QTest::qWait(50);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::generousDeadlineMs));
             const QImage image = window->grab().toImage();
             test::saveScreenshotWhenAsked(*window,
                 QStringLiteral("settings-%1-%2").arg(tab.rawValue(), dark ? "dark" : "light"));
@@ -92,10 +92,9 @@ TEST_F(SignedInAccountScreenshotX11Test, TheSignedInAccountDrawsInTheSchemesColo
         layout->addWidget(tab);
         window.resize(680, 420);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return tab->content() == AccountTab::Content::signedIn; }, 5000));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::generousDeadlineMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->content() == AccountTab::Content::signedIn; },
+            test::generousDeadlineMs));
         const QImage image = window.grab().toImage();
         test::saveScreenshotWhenAsked(
             window, QStringLiteral("settings-account-signed-in-%1").arg(dark ? "dark" : "light"));

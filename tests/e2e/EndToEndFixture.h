@@ -2,7 +2,7 @@
 
 // What every end-to-end test stands on: the program started as its own process on the test
 // session's desktop with a configuration folder of its own, a window of another program to
-// dictate into, speech for the virtual microphone and the fake OpenAI server on its fixed port.
+// dictate into, speech for the virtual microphone and a fake OpenAI server of its own.
 #include "ChildProcess.h"
 #include "FakeOpenAI.h"
 #include "Hotkeys/HotkeyStore.h"
@@ -166,7 +166,7 @@ protected:
     }
 
     // The environment Quendle runs in: its own configuration folder, on the X server, its
-    // controls published to the accessibility bus.
+    // controls published to the accessibility bus, the test's fake as OpenAI.
     QProcessEnvironment programEnvironment() const
     {
         auto environment = QProcessEnvironment::systemEnvironment();
@@ -174,7 +174,7 @@ protected:
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.insert(
             QStringLiteral("XDG_CONFIG_HOME"), m_folder.filePath(QStringLiteral("config")));
-        return environment;
+        return m_openAI.environment(environment);
     }
 
     // Quendle as a person starts it, with its own configuration folder; ready once it watches
@@ -237,6 +237,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
+    FakeOpenAI m_openAI;
     XTestKeyboard m_keyboard;
     bool m_keyHeld = false;
     unsigned m_heldKey = pushToTalkX11Key;

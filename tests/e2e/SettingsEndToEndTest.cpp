@@ -53,8 +53,7 @@ TEST_F(SettingsEndToEndTest, ASecondStartOpensTheSettingsWhereAHotkeyIsRecordedA
         Hotkey(recordedMacKey, {}, Hotkey::Trigger::press, true), HotkeyAction::dictateToggle);
     defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
     ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
-    const std::unique_ptr<ScriptedHttpServer> server = fakeOpenAI();
-    ASSERT_EQ(server->port(), QUENDLE_E2E_OPENAI_PORT) << "the fake's fixed port stayed taken";
+    ScriptedHttpServer* const server = &m_openAI.server();
     server->setFallback(ScriptedAnswer::json(
         200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
     ASSERT_NO_FATAL_FAILURE(startTarget());
