@@ -175,6 +175,7 @@ public:
         texts->setSpacing(3);
         m_title = new QLabel(style.title());
         m_when = new QLabel(style.when());
+        LabelStyle::wrap(*m_title);
         LabelStyle::wrap(*m_when);
         texts->addWidget(m_title);
         texts->addWidget(m_when);

@@ -206,7 +206,6 @@ void OnboardingView::render()
         m_start->setEnabled(model.isComplete());
     }
     update();
-    Q_EMIT contentChanged();
 }
 
 void OnboardingView::showScreen(Screen screen)

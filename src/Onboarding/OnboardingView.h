@@ -59,10 +59,6 @@ public:
     LinkButton* laterButton() const { return m_later; }
     BrenButton* startButton() const { return m_start; }
 
-Q_SIGNALS:
-    // The screen or a row changed its size; the window follows.
-    void contentChanged();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -12,12 +12,33 @@
 #include "Security/KeychainStore.h"
 #include "Settings/Preferences.h"
 
+#include <QEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 namespace quendle {
+
+namespace {
+
+// A change anywhere inside reaches the window as one layout request, once every layout below
+// has forgotten its old sizes: the moment to fit the window's height to its content.
+class FittingWindow final : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> onLayoutRequest;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest && onLayoutRequest)
+            onLayoutRequest();
+        return handled;
+    }
+};
+
+} // namespace
 
 OnboardingWindowController::OnboardingWindowController(HotkeyManager* hotkeys,
     std::function<void()> openHotkeySettings, OnboardingModel::Environment environment)
@@ -71,7 +92,9 @@ void OnboardingWindowController::show()
 void OnboardingWindowController::fitContent()
 {
     m_window->layout()->activate();
-    m_window->setFixedSize(OnboardingView::width, m_view->heightForWidth(OnboardingView::width));
+    const QSize fitting(OnboardingView::width, m_view->heightForWidth(OnboardingView::width));
+    if (m_window->size() != fitting || m_window->minimumSize() != fitting)
+        m_window->setFixedSize(fitting);
 }
 
 void OnboardingWindowController::close()
@@ -84,7 +107,7 @@ void OnboardingWindowController::close()
 // draws its title bar, with the program's name for the task bar.
 void OnboardingWindowController::makeWindow()
 {
-    m_window = std::make_unique<QWidget>(nullptr,
+    m_window = std::make_unique<FittingWindow>(nullptr,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint);
     m_window->setWindowTitle(QStringLiteral("Quendle"));
@@ -105,8 +128,7 @@ void OnboardingWindowController::makeWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     // The height follows the screen shown, its wrapped lines included; the width is the view's.
-    QObject::connect(m_view, &OnboardingView::contentChanged, m_window.get(),
-        [this] { QTimer::singleShot(0, m_window.get(), [this] { fitContent(); }); });
+    static_cast<FittingWindow*>(m_window.get())->onLayoutRequest = [this] { fitContent(); };
     fitContent();
 }
 

@@ -121,7 +121,8 @@ QWidget* StepRow::makeKeyEntry()
         QDesktopServices::openUrl(
             Preferences::openAIPlatformHost().resolved(QUrl(QStringLiteral("/api-keys"))));
     });
-    line->addWidget(m_message, 1, Qt::AlignTop);
+    // No alignment on the wrapping line, so that its height follows its width.
+    line->addWidget(m_message, 1);
     line->addWidget(m_whereToGetAKey, 0, Qt::AlignTop);
     column->addLayout(line);
 

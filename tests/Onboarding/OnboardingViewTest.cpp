@@ -65,7 +65,9 @@ protected:
     }
     void shoot(const QString& name)
     {
-        QApplication::processEvents();
+        // The window fits its content on the next turn of the event loop, then lays it out.
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
         test::saveScreenshotWhenAsked(*controller->window(), name);
     }
 
