@@ -24,8 +24,9 @@ CodeBoxes::CodeBoxes(QWidget* parent)
     , m_shake(new QVariantAnimation(this))
 {
     setFixedSize(count * boxWidth + (count - 1) * spacing + 2 * swingRoom, boxHeight);
+    // The keyboard goes straight to the hidden field; the row itself is never a stop of its own.
     setFocusProxy(m_field);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::IBeamCursor);
     // Invisible but able to hold the keyboard, so typing, deleting and pasting reach it.
     m_field->setGeometry(0, 0, 1, 1);

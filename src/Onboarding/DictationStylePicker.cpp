@@ -152,7 +152,8 @@ public:
     Card(DictationStyle style, std::function<void(DictationStyle)> choose)
         : m_style(style)
     {
-        setAutoExclusive(false);
+        // The two cards are one choice, for the keyboard and for screen readers alike.
+        setAutoExclusive(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(style.title());
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -239,6 +239,10 @@ void OnboardingView::showScreen(Screen screen)
         m_signIn->setVisible(screen == Screen::signIn);
     if (m_finished)
         m_finished->setVisible(screen == Screen::finished);
+    // The keyboard goes on from where the user now is, not from the field that went away.
+    if (screen == Screen::checklist && previous != Screen::checklist)
+        m_picker->card(m_model->style().value_or(DictationStyle::hold))
+            ->setFocus(Qt::OtherFocusReason);
 }
 
 // The session may turn signed in before the sign-in model's own request has ended (it still
