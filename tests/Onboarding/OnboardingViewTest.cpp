@@ -189,7 +189,7 @@ TEST_F(OnboardingViewTest, GrantingTheMicrophoneWaitsUntilThePollFindsItGranted)
     clock.advance(1s);
     ASSERT_TRUE(test::spinUntil([&] { return model().isDone(Step::microphone); }));
     EXPECT_EQ(microphone.statusLabel()->text(), QStringLiteral("Granted"));
-    EXPECT_FALSE(model().isPolling());
+    EXPECT_TRUE(test::spinUntil([&] { return !model().isPolling(); }));
 }
 
 TEST_F(OnboardingViewTest, AccessibilityOutsideX11SaysWhatIsNeeded)

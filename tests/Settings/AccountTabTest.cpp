@@ -94,10 +94,12 @@ TEST_F(AccountTabTest, BecomingActiveAgainAsksForAFreshStatus)
     tab.show();
     ASSERT_TRUE(service.waitForRequests(1));
     ASSERT_TRUE(test::waitUntil([&] { return tab.content() == Content::signedIn; }));
+    // Counted only now: the window's own activation at its showing may have asked too.
+    const auto before = service.requests().size();
     // The program comes back from another one (the browser, say).
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    ASSERT_TRUE(service.waitForRequests(2));
-    EXPECT_EQ(service.requests(account).size(), 2);
+    ASSERT_TRUE(service.waitForRequests(before + 1));
+    EXPECT_EQ(service.requests(account).size(), before + 1);
 }
 
 TEST_F(AccountTabTest, AnEmptyAddressLeavesTheAvatarWithoutALetter)

@@ -88,6 +88,7 @@ TEST_F(GeneralTabTest, AStoredWindowBeyondTheRangeIsShownAsStored)
     auto tab = shownTab();
     EXPECT_EQ(tab->windowValue()->text(), QStringLiteral("2.00 s"));
     EXPECT_DOUBLE_EQ(tab->slider()->value(), 2.0);
+    EXPECT_DOUBLE_EQ(Preferences::doubleTapWindow(), 2.0) << "showing the value wrote it back";
 }
 
 TEST_F(GeneralTabTest, ClickingATileStoresItsPosition)
