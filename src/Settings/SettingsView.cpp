@@ -163,6 +163,9 @@ QScrollArea* SettingsView::makeContentArea()
     m_content->setWidgetResizable(true);
     m_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes from the tab bar to the page's first control: the frame itself has no name to
+    // read and shows no focus. Tabbing through the page still scrolls it.
+    m_content->setFocusPolicy(Qt::NoFocus);
     auto* inset = new QWidget;
     auto* layout = new QVBoxLayout(inset);
     layout->setContentsMargins(24, 20, 24, 24);
