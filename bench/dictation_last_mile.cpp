@@ -373,7 +373,8 @@ public:
         m_coordinator
             = std::make_unique<DictationCoordinator>(std::make_unique<AudioRecorder>(input),
                 std::make_unique<OverlayHUD>(), AccountSession::shared(), std::move(services));
-        if (!AccountSession::shared().isSignedIn())
+        // The session learns of the token from the keyring, which answers on a thread of its own.
+        if (!waitFor([] { return AccountSession::shared().isSignedIn(); }, 10s))
             fail("the account session does not see the stored token");
     }
 
