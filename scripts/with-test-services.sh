@@ -19,12 +19,15 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+# Ended from outside (a stress run stopping the run beside it), the services stop too.
+trap 'exit 143' TERM INT
 
 export XDG_RUNTIME_DIR="$scratch/runtime" XDG_DATA_HOME="$scratch/data"
 export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+# Generous: a loaded machine may take long to start a service.
 wait_for() { # seconds, command...
   local tries=$(($1 * 10)); shift
   until "$@" >/dev/null 2>&1; do
@@ -34,13 +37,14 @@ wait_for() { # seconds, command...
   done
 }
 
-# X server on the first free display.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -ac >"$scratch/xvfb.log" 2>&1 &
+# X server on a display that the server itself finds free and names once it listens, so two
+# sessions starting at the same moment never share one.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -ac 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=":$display"
-wait_for 10 xdpyinfo
+display_named() { grep -q '^[0-9]' "$scratch/display"; }
+wait_for 60 display_named
+export DISPLAY=":$(head -n 1 "$scratch/display")"
+wait_for 60 xdpyinfo
 
 # Secret Service, unlocked with a throwaway password. It stays in the foreground, so that the
 # process stopped at the end is the one started here and no other program's daemon.
@@ -52,7 +56,7 @@ secrets_served() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q "boolean true"
 }
-wait_for 10 secrets_served
+wait_for 60 secrets_served
 
 # Accessibility bus.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/atspi.log" 2>&1 &
@@ -68,7 +72,7 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
   --load="module-remap-source master=quendle_mic_feed.monitor source_name=quendle_mic source_properties=device.description=QuendleTestMicrophone" \
   >"$scratch/pulse.log" 2>&1 &
 pids+=($!)
-wait_for 10 pactl info
+wait_for 60 pactl info
 pactl set-default-source quendle_mic >/dev/null
 pactl set-default-sink quendle_speakers >/dev/null
 

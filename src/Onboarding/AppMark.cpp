@@ -30,7 +30,8 @@ void AppMark::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ControlDrawing::shadow(painter, QRectF(tile()), 16, 5, 2, 0.10);
+    // A tight stand-in for the 5-point blur, which would reach beyond the widget.
+    ControlDrawing::shadow(painter, QRectF(tile()), 16, 1, 2, 0.10);
     ControlDrawing::fillRounded(painter, QRectF(tile()), 16, Palette::markTile());
 }
 

@@ -4,8 +4,8 @@
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/Shake.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -24,14 +24,15 @@ CodeBoxes::CodeBoxes(QWidget* parent)
     , m_shake(new QVariantAnimation(this))
 {
     setFixedSize(count * boxWidth + (count - 1) * spacing + 2 * swingRoom, boxHeight);
+    // The keyboard goes straight to the hidden field; the row itself is never a stop of its own.
     setFocusProxy(m_field);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::IBeamCursor);
     // Invisible but able to hold the keyboard, so typing, deleting and pasting reach it.
     m_field->setGeometry(0, 0, 1, 1);
     m_field->setFrame(false);
     m_field->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
-    m_field->setAccessibleName(QCoreApplication::translate("Quendle", "Code from the email"));
+    m_field->setAccessibleName(localized("Code from the email"));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, &CodeBoxes::edited);
     m_shake->setEasingCurve(QEasingCurve::Linear);
@@ -56,7 +57,7 @@ FieldFrame::Stroke CodeBoxes::border(int index, Problem problem, bool focused, i
     return { Palette::controlBorder(), 0.5 };
 }
 
-void CodeBoxes::show(const QString& code, Problem problem, int shakes)
+void CodeBoxes::display(const QString& code, Problem problem, int shakes)
 {
     if (m_field->text() != code)
         m_field->setText(code);

@@ -32,7 +32,7 @@ public:
     static bool isActive(int index, bool focused, int digits);
 
     // What the model holds; the hidden field is brought in line with the code.
-    void show(const QString& code, Problem problem, int shakes);
+    void display(const QString& code, Problem problem, int shakes);
     QLineEdit* field() const { return m_field; }
     QString code() const { return m_code; }
     double shakeOffset() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Onboarding/OnboardingModel.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -8,13 +10,16 @@
 namespace quendle {
 
 class HotkeyManager;
+class OnboardingView;
 
 // Owns the first-run window: made on the first show and kept, hidden, when the user closes it.
 // Whether it is needed is decided from the live facts at every launch; nothing records that it
 // was completed.
 class OnboardingWindowController final {
 public:
-    OnboardingWindowController(HotkeyManager* hotkeys, std::function<void()> openHotkeySettings);
+    // The environment is the program's own unless a test gives its own.
+    OnboardingWindowController(HotkeyManager* hotkeys, std::function<void()> openHotkeySettings,
+        OnboardingModel::Environment environment = {});
     ~OnboardingWindowController();
     OnboardingWindowController(const OnboardingWindowController&) = delete;
     OnboardingWindowController& operator=(const OnboardingWindowController&) = delete;
@@ -28,15 +33,18 @@ public:
     void show();
     void close();
     QWidget* window() const { return m_window.get(); }
-
-    static constexpr int contentWidth = 540;
+    // The window's content; none before the first show.
+    OnboardingView* view() const { return m_view; }
 
 private:
     void makeWindow();
+    void fitContent();
 
     HotkeyManager* m_hotkeys;
     std::function<void()> m_openHotkeySettings;
+    OnboardingModel::Environment m_environment;
     std::unique_ptr<QWidget> m_window;
+    OnboardingView* m_view = nullptr;
 };
 
 } // namespace quendle

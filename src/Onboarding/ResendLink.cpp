@@ -3,8 +3,8 @@
 #include "DesignSystem/Palette.h"
 #include "Onboarding/LabelStyle.h"
 #include "Onboarding/LinkButton.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <cmath>
@@ -15,8 +15,7 @@ ResendLink::ResendLink(std::function<void()> action, Clock& clock, QWidget* pare
     : QWidget(parent)
     , m_clock(clock)
     , m_countdown(new QLabel)
-    , m_button(new LinkButton(QCoreApplication::translate("Quendle", "Resend code"),
-          &Palette::accent, 12, std::move(action)))
+    , m_button(new LinkButton(localized("Resend code"), &Palette::accent, 12, std::move(action)))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -36,11 +35,11 @@ std::optional<QString> ResendLink::countdown(
     const auto seconds = static_cast<long long>(std::ceil(remaining));
     if (seconds < 1)
         return std::nullopt;
-    return QCoreApplication::translate("Quendle", "Resend in") + QLatin1Char(' ')
+    return localized("Resend in") + QLatin1Char(' ')
         + QString::asprintf("%d:%02d", int(seconds / 60), int(seconds % 60));
 }
 
-void ResendLink::show(const std::optional<QDateTime>& availableAt, bool busy)
+void ResendLink::display(const std::optional<QDateTime>& availableAt, bool busy)
 {
     m_availableAt = availableAt;
     m_button->setEnabled(!busy);

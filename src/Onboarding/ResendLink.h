@@ -26,7 +26,7 @@ public:
     static std::optional<QString> countdown(
         const std::optional<QDateTime>& availableAt, const QDateTime& now);
 
-    void show(const std::optional<QDateTime>& availableAt, bool busy);
+    void display(const std::optional<QDateTime>& availableAt, bool busy);
     // Decides again between counting and offering; the timer calls it every second.
     void tick();
 

@@ -15,8 +15,8 @@
 #include "Onboarding/ResendLink.h"
 #include "Platform/Appearance/ColorScheme.h"
 #include "Settings/Preferences.h"
+#include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,11 +26,6 @@
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 QVBoxLayout* column(QWidget* owner, int spacing)
 {
@@ -251,7 +246,7 @@ void SignInView::render()
                                      "<span style=\"color:%3; font-weight:500\">%4</span>")
                           .arg(secondary, localized("Code sent to").toHtmlEscaped(), ink,
                               model.phase().email.toHtmlEscaped()));
-    m_boxes->show(model.code(), model.codeProblem(), model.shakes());
+    m_boxes->display(model.code(), model.codeProblem(), model.shakes());
     const auto problem = model.codeProblem();
     m_problem->setVisible(problem.has_value());
     if (problem == SignInModel::CodeProblem::expired) {
@@ -266,7 +261,7 @@ void SignInView::render()
     m_newCode->setVisible(expired);
     m_newCode->setEnabled(!model.busy());
     m_resend->setVisible(!expired);
-    m_resend->show(model.resendAt(), model.busy());
+    m_resend->display(model.resendAt(), model.busy());
 
     m_offline->setVisible(model.offline().has_value());
     m_offline->textLabel()->setText(model.offline().value_or(QString()));

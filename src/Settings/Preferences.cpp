@@ -74,6 +74,11 @@ QUrl Preferences::makerHost()
     return QUrl(QStringLiteral("https://quendle.app"));
 }
 
+QUrl Preferences::openAIPlatformHost()
+{
+    return QUrl(QStringLiteral("https://platform.openai.com"));
+}
+
 QUrl Preferences::serverURL()
 {
     const auto stored = defaults().string(serverURLKey);

@@ -26,6 +26,8 @@ public:
     static QUrl serverURL();
     // The maker's web host: the privacy and terms pages and the update feed live under it.
     static QUrl makerHost();
+    // OpenAI's platform web site, where API keys are made ("/api-keys").
+    static QUrl openAIPlatformHost();
 
     static bool playsSounds();
     static void setPlaysSounds(bool value);

@@ -1,6 +1,10 @@
 #include "SelectableRow.h"
 
+#include "DesignSystem/ControlDrawing.h"
+#include "DesignSystem/Palette.h"
+
 #include <QBoxLayout>
+#include <QPainter>
 #include <QLayout>
 
 namespace quendle {

@@ -154,6 +154,7 @@ QWidget* SpeechLanguagesSection::makePicker()
     m_emptyNote = SettingsText::label(localized("That language is not in the list. With automatic "
                                                 "detection others are recognised too."),
         12, QFont::Normal, Palette::secondary(), true);
+    m_emptyNote->setObjectName(QStringLiteral("emptyNote"));
     column->addWidget(m_emptyNote);
     m_picker->setGraphicsEffect(new QGraphicsOpacityEffect(m_picker));
     return m_picker;

@@ -17,9 +17,10 @@ constexpr auto keyCheckTimeout = 15s;
 
 QUrl OpenAITranscriptionClient::apiBaseURL()
 {
-#ifdef QUENDLE_OPENAI_BASE_URL
-    // Only the end-to-end test's build of the program sets it, to reach its local fake.
-    return QUrl(QStringLiteral(QUENDLE_OPENAI_BASE_URL));
+#ifdef QUENDLE_OPENAI_BASE_URL_VARIABLE
+    // Only the end-to-end tests' builds set it: each test names its own local fake there, so
+    // test sessions running side by side never reach each other's.
+    return QUrl(qEnvironmentVariable(QUENDLE_OPENAI_BASE_URL_VARIABLE));
 #else
     return QUrl(QStringLiteral("https://api.openai.com"));
 #endif

@@ -1,5 +1,6 @@
 #include "App/OfflineNotice.h"
 #include "App/OfflineNoticeView.h"
+#include "support/FinishTask.h"
 #include "support/Screenshots.h"
 #include "support/X11Input.h"
 
@@ -20,7 +21,7 @@ TEST(OfflineNoticeX11Test, AppearingLeavesTheFocusWhereItWas)
     QLineEdit editor;
     editor.setGeometry(200, 200, 400, 40);
     editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, test::generousDeadlineMs));
     ASSERT_TRUE(X11Input::focus(editor));
 
     OfflineNotice::anchor = [] { return std::optional<QRect>(QRect()); };
@@ -28,7 +29,7 @@ TEST(OfflineNoticeX11Test, AppearingLeavesTheFocusWhereItWas)
     OfflineNotice::show(QDateTime(QDate(2027, 5, 12), QTime(12, 0), QTimeZone::utc()));
     auto* view = OfflineNotice::current();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, test::generousDeadlineMs));
     QTest::qWait(150);
     EXPECT_EQ(X11Input::inputFocus(), editor.winId());
     EXPECT_FALSE(view->isActiveWindow());
@@ -51,24 +52,26 @@ TEST(OfflineNoticeX11Test, ReturnOrAClickElsewhereClosesItOnceClickedInto)
     QLineEdit editor;
     editor.setGeometry(100, 100, 300, 40);
     editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, test::generousDeadlineMs));
     OfflineNotice::anchor = [] { return std::optional<QRect>(QRect(880, 0, 22, 22)); };
     const QDateTime until(QDate(2027, 5, 12), QTime(12, 0), QTimeZone::utc());
 
     OfflineNotice::show(until);
     QPointer<OfflineNoticeView> view = OfflineNotice::current();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, test::generousDeadlineMs));
     X11Input::clickAt(view->mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isActiveWindow(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isActiveWindow(); }, test::generousDeadlineMs));
     QTest::keyClick(view->windowHandle(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull() || !view->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view.isNull() || !view->isVisible(); }, test::generousDeadlineMs));
 
     OfflineNotice::show(until);
     view = OfflineNotice::current();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, test::generousDeadlineMs));
     X11Input::clickAt(view->mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isActiveWindow(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isActiveWindow(); }, test::generousDeadlineMs));
     ASSERT_TRUE(X11Input::focus(editor));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull() || !view->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view.isNull() || !view->isVisible(); }, test::generousDeadlineMs));
     OfflineNotice::anchor = nullptr;
 }

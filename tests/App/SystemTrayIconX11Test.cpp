@@ -2,6 +2,7 @@
 #include "App/SystemTrayIcon.h"
 #include "Dictation/TranscriptHistory.h"
 #include "fakes/CapturingLogSink.h"
+#include "support/FinishTask.h"
 #include "support/X11Input.h"
 
 #include <QAbstractNativeEventFilter>
@@ -72,7 +73,7 @@ TEST(SystemTrayIconX11Test, WithATrayTheIconDocksAndALeftClickOpensTheMenu)
     QWidget trayWindow;
     trayWindow.setGeometry(0, 0, 200, 30);
     trayWindow.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trayWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trayWindow, test::generousDeadlineMs));
     const auto screen = DefaultScreen(display());
     const auto selection = XInternAtom(display(),
         QByteArray("_NET_SYSTEM_TRAY_S" + QByteArray::number(screen)).constData(), False);
@@ -91,16 +92,24 @@ TEST(SystemTrayIconX11Test, WithATrayTheIconDocksAndALeftClickOpensTheMenu)
     icon.setIcon(QIcon(square));
     icon.show();
     EXPECT_TRUE(icon.isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.dockedWindow != 0; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return requests.dockedWindow != 0; }, test::generousDeadlineMs));
 
     // Embedded as a tray does it, a left click on the icon opens the menu.
     menu.addAction(QStringLiteral("Start Recording"));
     XReparentWindow(display(), Window(requests.dockedWindow), Window(trayWindow.winId()), 4, 4);
     XMapWindow(display(), Window(requests.dockedWindow));
     XSync(display(), False);
-    QTest::qWait(100);
+    // The click goes to the icon once the X server shows it inside the tray.
+    ASSERT_TRUE(test::spinUntil([&] {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes(display(), Window(requests.dockedWindow), &attributes)
+            && attributes.map_state == IsViewable;
+    }));
+    ASSERT_TRUE(
+        X11Input::waitUntilClickReaches(trayWindow, trayWindow.mapToGlobal(QPoint(12, 12))));
     X11Input::clickAt(trayWindow.mapToGlobal(QPoint(12, 12)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, test::generousDeadlineMs));
     menu.hide();
     QCoreApplication::instance()->removeNativeEventFilter(&requests);
     XSetSelectionOwner(display(), selection, None, CurrentTime);

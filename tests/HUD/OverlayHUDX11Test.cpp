@@ -2,6 +2,7 @@
 #include "HUD/NonActivatingPanel.h"
 #include "HUD/OverlayHUD.h"
 #include "Settings/Preferences.h"
+#include "support/FinishTask.h"
 #include "support/Screenshots.h"
 #include "support/X11Input.h"
 
@@ -33,7 +34,7 @@ protected:
         editor.setWindowTitle(QStringLiteral("dictation target"));
         editor.setGeometry(200, 200, 400, 40);
         editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, test::generousDeadlineMs));
         ASSERT_TRUE(X11Input::focus(editor));
         QCursor::setPos(400, 220);
     }
@@ -67,7 +68,7 @@ TEST_F(OverlayHUDX11Test, ShowingEveryStateLeavesTheFocusWhereItWas)
     for (const auto& c : cases) {
         hud.setHandsFree(c.handsFree);
         hud.show(c.state);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel(), test::generousDeadlineMs));
         for (int i = 0; i < 6; ++i)
             hud.updateLevel(0.02F * float(i));
         expectFocusStays();
@@ -82,10 +83,11 @@ TEST_F(OverlayHUDX11Test, ClickingTheNoticeRunsItsActionWithoutTakingTheFocus)
     hud.onNoticeAction = [&](DictationNotice::Action a) { action = a; };
     hud.show(State::notice({ QStringLiteral("This Mac was removed from your account"), std::nullopt,
         DictationNotice::Action::signIn, DictationNotice::Tone::info }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
-    QTest::qWait(50);
-    X11Input::clickAt(hud.panel()->geometry().center() + QPoint(150, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return action.has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel(), test::generousDeadlineMs));
+    const QPoint button = hud.panel()->geometry().center() + QPoint(150, 0);
+    ASSERT_TRUE(X11Input::waitUntilClickReaches(*hud.panel(), button));
+    X11Input::clickAt(button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action.has_value(); }, test::generousDeadlineMs));
     EXPECT_EQ(action, DictationNotice::Action::signIn);
     EXPECT_FALSE(hud.panel()->isVisible());
     expectFocusStays();
@@ -97,11 +99,12 @@ TEST_F(OverlayHUDX11Test, ClickingTheStopControlStopsWithoutTakingTheFocus)
     hud.onStop = [&] { ++stops; };
     hud.setHandsFree(HandsFree(std::nullopt, 30, 0, 600, 120));
     hud.show(State::recording());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
-    QTest::qWait(50);
-    const auto stop = hud.content()->stopButtonRect().center().toPoint();
-    X11Input::clickAt(hud.content()->mapToGlobal(stop));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel(), test::generousDeadlineMs));
+    const auto stop
+        = hud.content()->mapToGlobal(hud.content()->stopButtonRect().center().toPoint());
+    ASSERT_TRUE(X11Input::waitUntilClickReaches(*hud.panel(), stop));
+    X11Input::clickAt(stop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stops == 1; }, test::generousDeadlineMs));
     expectFocusStays();
 }
 
@@ -117,7 +120,7 @@ TEST_F(OverlayHUDX11Test, ControlsTakeClicksAfterASmallerStateThatLetThemThrough
         hud.show(State::processing());
         return hud.content();
     }();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel(), test::generousDeadlineMs));
     const struct {
         const char* name;
         std::function<void()> showControl;
@@ -146,8 +149,10 @@ TEST_F(OverlayHUDX11Test, ControlsTakeClicksAfterASmallerStateThatLetThemThrough
         ASSERT_TRUE(hud.panel()->isVisible());
         c.showControl();
         ASSERT_GT(hud.panel()->width(), 112);
-        X11Input::clickAt(content->mapToGlobal(c.control().toPoint()));
-        EXPECT_TRUE(QTest::qWaitFor(c.answered, 3000));
+        const QPoint control = content->mapToGlobal(c.control().toPoint());
+        ASSERT_TRUE(X11Input::waitUntilClickReaches(*hud.panel(), control));
+        X11Input::clickAt(control);
+        EXPECT_TRUE(QTest::qWaitFor(c.answered, test::generousDeadlineMs));
         expectFocusStays();
     }
 }
@@ -157,28 +162,31 @@ TEST_F(OverlayHUDX11Test, AFailureLetsTheClickThroughToTheWindowBelow)
     // The overlay near the pointer covers the editor; the click must land in the editor.
     Preferences::setHudPosition(HUDPosition::atCursor);
     editor.setGeometry(100, 300, 600, 200);
-    QTest::qWait(50);
+    ASSERT_TRUE(X11Input::waitUntilClickReaches(editor, QPoint(400, 320)));
     QCursor::setPos(400, 320);
     hud.show(State::failed(QStringLiteral("Nothing was heard")));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel(), test::generousDeadlineMs));
     ASSERT_TRUE(editor.geometry().contains(hud.panel()->geometry().center()));
     editor.clear();
     editor.setText(QStringLiteral("abc"));
     editor.setCursorPosition(0);
-    QTest::qWait(50);
+    // Its input shape is empty: the X server finds the editor below it.
+    ASSERT_TRUE(X11Input::waitUntilClickReaches(editor, hud.panel()->geometry().center()));
     X11Input::clickAt(hud.panel()->geometry().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.cursorPosition() == 3; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return editor.cursorPosition() == 3; }, test::generousDeadlineMs));
     Preferences::setHudPosition(HUDPosition::aboveDock);
 }
 
 TEST_F(OverlayHUDX11Test, ThePanelBypassesTheWindowManagerStaysOnTopAndIsShapedWithoutCompositor)
 {
     hud.show(State::processing());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel()));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hud.panel(), test::generousDeadlineMs));
     EXPECT_TRUE(X11Input::isOverrideRedirect(*hud.panel()));
-    const auto order = X11Input::stackingOrder();
-    EXPECT_GT(order.indexOf(hud.panel()->winId()), order.indexOf(editor.winId()));
+    EXPECT_TRUE(test::spinUntil([&] {
+        const auto order = X11Input::stackingOrder();
+        return order.indexOf(hud.panel()->winId()) > order.indexOf(editor.winId());
+    }));
     // The test server runs no compositor: the corners are cut away instead of blended.
     EXPECT_FALSE(hud.panel()->isTranslucent());
     const auto mask = hud.panel()->mask();

@@ -1,12 +1,14 @@
 #include "Hotkeys/HotkeyEngine.h"
 #include "Platform/Keyboard/X11KeyboardTap.h"
 #include "fakes/CapturingLogSink.h"
+#include "support/FinishTask.h"
 #include "support/KeyTargetProcess.h"
 #include "support/ScopedLayoutOption.h"
 #include "support/XTestKeyboard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -54,16 +56,9 @@ protected:
             engine->stop();
     }
 
-    template <typename Condition> static bool waitUntil(Condition condition, int timeoutMs = 5000)
+    template <typename Condition> static bool waitUntil(Condition condition)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return true;
+        return test::spinUntil(std::move(condition));
     }
 
     std::vector<HotkeyEvent> takeEvents()
@@ -250,8 +245,9 @@ TEST_F(HotkeyEngineX11Test, AKeyHeldPastTheRepeatDelayStaysEngagedUntilLetGo)
     ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
     keyboard.press(xF5);
     ASSERT_TRUE(waitForEvents(1));
-    // Held as a person holds it: well past X's repeat delay (660 ms), through many repeats.
-    waitUntil([] { return false; }, 1500);
+    // Held as a person holds it: well past X's repeat delay (660 ms), through many repeats. The
+    // hold itself is the point here, not a wait for anything.
+    QTest::qWait(1500);
     keyboard.release(xF5);
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71"))) << "a repeat reached the window";

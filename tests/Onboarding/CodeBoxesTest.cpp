@@ -69,10 +69,10 @@ TEST(CodeBoxesTest, ARowShakesOncePerIncrementAndComesBackToRest)
     EXPECT_NEAR(Shake(0.375).offset(), -6.0, 1e-9);
 
     CodeBoxes boxes;
-    boxes.show(QStringLiteral("123"), Problem::wrong, 0);
+    boxes.display(QStringLiteral("123"), Problem::wrong, 0);
     EXPECT_EQ(boxes.shakeOffset(), 0.0);
     double largest = 0;
-    boxes.show(QStringLiteral("123"), Problem::wrong, 1);
+    boxes.display(QStringLiteral("123"), Problem::wrong, 1);
     EXPECT_TRUE(boxes.isShaking());
     const bool rested = QTest::qWaitFor(
         [&] {
@@ -83,7 +83,7 @@ TEST(CodeBoxesTest, ARowShakesOncePerIncrementAndComesBackToRest)
     EXPECT_TRUE(rested);
     EXPECT_LE(largest, 6.0);
     // A redraw without an increment does not shake.
-    boxes.show(QStringLiteral("12"), std::nullopt, 1);
+    boxes.display(QStringLiteral("12"), std::nullopt, 1);
     EXPECT_FALSE(boxes.isShaking());
     EXPECT_NEAR(boxes.shakeOffset(), 0.0, 1e-9);
 }
@@ -118,7 +118,7 @@ TEST(ResendLinkTest, TurnsIntoTheLinkOnTheFirstTickAtTheDueTimeAndIsDisabledWhil
     test::VirtualClock clock;
     int asked = 0;
     ResendLink link([&] { ++asked; }, clock);
-    link.show(clock.wallNow().addMSecs(2500), false);
+    link.display(clock.wallNow().addMSecs(2500), false);
     EXPECT_TRUE(link.isCounting());
     EXPECT_EQ(link.countdownLabel()->text(), QStringLiteral("Resend in 0:03"));
     clock.advance(std::chrono::seconds(2));
@@ -126,10 +126,10 @@ TEST(ResendLinkTest, TurnsIntoTheLinkOnTheFirstTickAtTheDueTimeAndIsDisabledWhil
     clock.advance(std::chrono::seconds(1));
     EXPECT_FALSE(link.isCounting());
 
-    link.show(std::nullopt, true);
+    link.display(std::nullopt, true);
     EXPECT_FALSE(link.isCounting());
     EXPECT_FALSE(link.button()->isEnabled());
-    link.show(std::nullopt, false);
+    link.display(std::nullopt, false);
     link.button()->click();
     EXPECT_EQ(asked, 1);
 }

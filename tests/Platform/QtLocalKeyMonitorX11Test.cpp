@@ -1,63 +1,67 @@
+#include "Hotkeys/ModifierReader.h"
 #include "Platform/Keyboard/QtLocalKeyMonitor.h"
-#include "support/ScopedLayoutOption.h"
 #include "support/TaskWait.h"
+#include "support/TestSupport.h"
+#include "support/X11Input.h"
 #include "support/XTestKeyboard.h"
 
-#include <QGuiApplication>
-#include <QProcess>
+#include <QLineEdit>
 #include <QTest>
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace quendle;
+using Kind = ModifierKey::Kind;
+using Side = ModifierKey::Side;
 
 namespace {
 
-constexpr unsigned xCapsLock = 66, xF5 = 71;
-constexpr std::uint16_t macF5 = 96;
-constexpr std::uint64_t controlLeft = 0x40001, capsLock = 0x10000;
-
-// What the hotkey recorder reads of the keys typed into one of the program's windows.
-TEST(QtLocalKeyMonitorX11Test, TheCapsLockKeyIsReadAsTheLayoutTypesIt)
+// Keys typed on the X server into a window of this program, read the way the hotkey recorder
+// reads them: the sides of the modifiers told apart, the events consumed.
+TEST(QtLocalKeyMonitorX11Test, ReadsSidedModifiersAndKeysFromTheProgramsWindow)
 {
-    struct Case {
-        const char* option;
-        // The flags of F5 pressed with the Caps Lock key held, then after it is let go.
-        std::vector<std::uint64_t> f5Flags;
-    };
-    const Case cases[] = {
-        { "", { capsLock, capsLock } },
-        { "ctrl:nocaps", { controlLeft, 0 } },
-    };
     test::XTestKeyboard keyboard;
     ASSERT_TRUE(keyboard.isConnected());
-    QWidget window;
-    window.setGeometry(100, 100, 300, 200);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                  { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                      QString::number(window.winId()) }),
-        0);
-    ASSERT_TRUE(test::waitUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+    QLineEdit field;
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field, test::generousDeadlineMs));
+    ASSERT_TRUE(test::X11Input::focus(field));
+    field.setFocus();
 
-    for (const Case& c : cases) {
-        const test::ScopedLayoutOption layout(QString::fromLatin1(c.option), keyboard);
-        ASSERT_TRUE(layout.isSet()) << c.option;
-        std::vector<std::uint64_t> f5Flags;
-        const auto monitor = QtLocalKeyMonitor::make([&](const KeyboardEvent& event) {
-            if (event.type == KeyboardEvent::Type::keyDown && event.keyCode == macF5)
-                f5Flags.push_back(event.flags);
-            // Consumed, as the recorder does, or the window's widget would see the key again.
-            return true;
-        });
-        keyboard.press(xCapsLock);
-        keyboard.tap(xF5);
-        keyboard.release(xCapsLock);
-        keyboard.tap(xF5);
-        EXPECT_TRUE(test::waitUntil([&] { return f5Flags.size() >= 2; })) << c.option;
-        EXPECT_EQ(f5Flags, c.f5Flags) << c.option;
-    }
+    std::vector<KeyboardEvent> seen;
+    auto monitor = QtLocalKeyMonitor::make([&](const KeyboardEvent& event) {
+        seen.push_back(event);
+        return true;
+    });
+    constexpr unsigned rightAlt = 108, leftControl = 37, keyK = 45;
+    keyboard.press(rightAlt);
+    keyboard.release(rightAlt);
+    keyboard.press(leftControl);
+    keyboard.tap(keyK);
+    keyboard.release(leftControl);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() >= 5; }, test::generousDeadlineMs));
+
+    using Type = KeyboardEvent::Type;
+    EXPECT_EQ(seen[0].type, Type::flagsChanged);
+    EXPECT_EQ(
+        ModifierReader::modifiers(seen[0].flags), (ModifierSet { { Kind::option, Side::right } }));
+    EXPECT_EQ(seen[1].type, Type::flagsChanged);
+    EXPECT_TRUE(ModifierReader::modifiers(seen[1].flags).empty());
+    EXPECT_EQ(
+        ModifierReader::modifiers(seen[2].flags), (ModifierSet { { Kind::control, Side::left } }));
+    EXPECT_EQ(seen[3].type, Type::keyDown);
+    EXPECT_EQ(seen[3].keyCode, 40); // K
+    EXPECT_EQ(
+        ModifierReader::modifiers(seen[3].flags), (ModifierSet { { Kind::control, Side::left } }));
+    EXPECT_TRUE(ModifierReader::modifiers(seen[4].flags).empty());
+    EXPECT_TRUE(field.text().isEmpty()) << "a consumed key reached the field";
+
+    monitor.reset();
+    keyboard.tap(keyK);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return field.text() == QStringLiteral("k"); }, test::generousDeadlineMs))
+        << "keys stayed held back after the monitor went";
+    EXPECT_EQ(seen.size(), 5u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Platform/Application/WindowActivation.h"
+#include "support/FinishTask.h"
 #include "support/RootWindowWatch.h"
 
 #include <QTest>
@@ -19,7 +20,7 @@ protected:
         for (QWidget* window : { &target, &cover }) {
             window->setGeometry(100, 100, 300, 200);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::generousDeadlineMs));
         }
         ASSERT_LT(position(target), position(cover)) << "the cover starts above the target";
     }

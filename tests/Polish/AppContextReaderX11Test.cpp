@@ -1,4 +1,5 @@
 #include "Polish/AppContextReader.h"
+#include "support/FinishTask.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -42,7 +43,8 @@ public:
 private:
     QByteArray line()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_process.canReadLine(); }, 15000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return m_process.canReadLine(); }, test::generousDeadlineMs));
         return m_process.readLine().trimmed();
     }
 
@@ -62,7 +64,7 @@ TEST(AppContextReaderX11Test, ReadsTheFocusedRoleOverAtspi)
             role = AppContextReader::current({}, TextStyle::plain).focusedRole;
             return role.has_value();
         },
-        10000));
+        test::generousDeadlineMs));
     EXPECT_EQ(role, QStringLiteral("text"));
 }
 
@@ -73,7 +75,7 @@ TEST(AppContextReaderX11Test, AnApplicationThatDoesNotAnswerGivesNoRole)
     ASSERT_TRUE(target.isActive());
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return AppContextReader::current({}, TextStyle::plain).focusedRole.has_value(); },
-        10000));
+        test::generousDeadlineMs));
     target.freeze();
     const PolishContext context
         = AppContextReader::current({ QStringLiteral("a") }, TextStyle::plain);
@@ -91,7 +93,7 @@ TEST(AppContextReaderX11Test, ApplicationsThatDoNotAnswerCostNoMoreThanTheReadsB
         ASSERT_TRUE(targets.back()->isActive());
         ASSERT_TRUE(QTest::qWaitFor(
             [] { return AppContextReader::current({}, TextStyle::plain).focusedRole.has_value(); },
-            10000))
+            test::generousDeadlineMs))
             << "target " << count << " is not on the accessibility bus";
     }
     for (const auto& target : targets)

@@ -29,6 +29,13 @@ protected:
     {
     }
 
+    // The tab's appearance and the program turning active with it each ask for the status.
+    void answerEveryRefresh(const QByteArray& body)
+    {
+        for (int i = 0; i < 3; ++i)
+            service.enqueue(account, Answer::json(200, body));
+    }
+
     QString textOf(const AccountTab& tab, const char* name) const
     {
         const auto* label = tab.findChild<QLabel*>(QString::fromLatin1(name));
@@ -66,13 +73,9 @@ TEST_F(AccountTabTest, TheContentFollowsTheSession)
 TEST_F(AccountTabTest, AnOnDevicePeriodShowsItsPanelWhichOpensTheNotice)
 {
     const QDateTime until = clock.wallNow().addDays(9);
-    const auto onDevice = Answer::json(200,
-        statusBody(QStringLiteral("ada@example.com"),
-            R"(,"transcription":{"mode":"on_device","prepare_on_device":false,"until":)"
-                + QByteArray::number(until.toMSecsSinceEpoch()) + "}"));
-    // The program turning active with the window asks once more.
-    service.enqueue(account, onDevice);
-    service.enqueue(account, onDevice);
+    answerEveryRefresh(statusBody(QStringLiteral("ada@example.com"),
+        R"(,"transcription":{"mode":"on_device","prepare_on_device":false,"until":)"
+            + QByteArray::number(until.toMSecsSinceEpoch()) + "}"));
     QList<QDateTime> opened;
     session.setOfflineNoticeOpener([&](const QDateTime& at) { opened << at; });
     AccountTab tab(session);
@@ -91,17 +94,17 @@ TEST_F(AccountTabTest, BecomingActiveAgainAsksForAFreshStatus)
     tab.show();
     ASSERT_TRUE(service.waitForRequests(1));
     ASSERT_TRUE(test::waitUntil([&] { return tab.content() == Content::signedIn; }));
+    // Counted only now: the window's own activation at its showing may have asked too.
+    const auto before = service.requests().size();
     // The program comes back from another one (the browser, say).
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    ASSERT_TRUE(service.waitForRequests(2));
-    EXPECT_EQ(service.requests(account).size(), 2);
+    ASSERT_TRUE(service.waitForRequests(before + 1));
+    EXPECT_EQ(service.requests(account).size(), before + 1);
 }
 
 TEST_F(AccountTabTest, AnEmptyAddressLeavesTheAvatarWithoutALetter)
 {
-    // The program turning active with the window asks once more.
-    service.enqueue(account, Answer::json(200, statusBody(QString())));
-    service.enqueue(account, Answer::json(200, statusBody(QString())));
+    answerEveryRefresh(statusBody(QString()));
     AccountTab tab(session);
     tab.show();
     ASSERT_TRUE(test::waitUntil([&] { return tab.content() == Content::signedIn; }));

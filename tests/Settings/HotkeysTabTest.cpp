@@ -57,6 +57,10 @@ TEST_F(HotkeysTabTest, LeavingTheTabOrClosingAWindowEndsARecordingStoringNothing
         { "another tab", [](SettingsView&, QWidget&) {} },
         { "another window closes", [](SettingsView&, QWidget& other) { other.close(); } },
         { "the settings window closes", [](SettingsView& view, QWidget&) { view.close(); } },
+        { "the program goes to the background",
+            [](SettingsView&, QWidget&) {
+                Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

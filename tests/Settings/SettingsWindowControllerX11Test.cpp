@@ -1,4 +1,5 @@
 #include "Settings/SettingsWindowController.h"
+#include "support/FinishTask.h"
 #include "support/IdleHotkeyManager.h"
 #include "support/RootWindowWatch.h"
 
@@ -26,7 +27,7 @@ TEST(SettingsWindowControllerX11Test, ShowBringsTheSameWindowInFrontOfOthersEach
     SettingsWindowController controller(hotkeys.get());
     controller.show();
     QWidget* window = controller.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::generousDeadlineMs));
     const auto first = watch.awaitClientMessage("_NET_ACTIVE_WINDOW");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->window, xcb_window_t(window->winId()));
@@ -34,7 +35,7 @@ TEST(SettingsWindowControllerX11Test, ShowBringsTheSameWindowInFrontOfOthersEach
     QWidget cover;
     cover.setGeometry(window->geometry());
     cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover, test::generousDeadlineMs));
     ASSERT_LT(position(watch, *window), position(watch, cover));
     const QPoint placed = window->pos();
 

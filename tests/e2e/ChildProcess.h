@@ -28,6 +28,7 @@ public:
 
     bool exitedNormally() const;
     int exitCode() const { return m_process.exitCode(); }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

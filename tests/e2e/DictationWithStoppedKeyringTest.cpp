@@ -79,8 +79,9 @@ protected:
 
 TEST_F(DictationWithStoppedKeyringTest, EndsWithTheKeyringErrorAndTheNextDictationReadsTheKey)
 {
-    const auto openAI = test::fakeOpenAI();
-    ASSERT_EQ(openAI->port(), QUENDLE_E2E_OPENAI_PORT) << "the fake's fixed port stayed taken";
+    test::FakeOpenAI fake;
+    fake.nameForThisProcess();
+    test::ScriptedHttpServer* const openAI = &fake.server();
     openAI->setFallback(test::ScriptedAnswer::json(
         200, QJsonDocument(QJsonObject { { QStringLiteral("text"), transcript } }).toJson()));
 

@@ -1,24 +1,16 @@
 #include "FakeOpenAI.h"
 
-#include <QTest>
-
 namespace quendle::test {
 
-namespace {
-constexpr int portTimeoutMs = 180000;
-} // namespace
-
-std::unique_ptr<ScriptedHttpServer> fakeOpenAI()
+QProcessEnvironment FakeOpenAI::environment(QProcessEnvironment base) const
 {
-    std::unique_ptr<ScriptedHttpServer> server;
-    // The caller asserts the port, with the reason.
-    static_cast<void>(QTest::qWaitFor(
-        [&] {
-            server = std::make_unique<ScriptedHttpServer>(Clock::system(), QUENDLE_E2E_OPENAI_PORT);
-            return server->port() == QUENDLE_E2E_OPENAI_PORT;
-        },
-        portTimeoutMs));
-    return server;
+    base.insert(QStringLiteral(QUENDLE_OPENAI_BASE_URL_VARIABLE), m_server.baseUrl().toString());
+    return base;
+}
+
+void FakeOpenAI::nameForThisProcess()
+{
+    m_named.emplace(QUENDLE_OPENAI_BASE_URL_VARIABLE, m_server.baseUrl().toString().toUtf8());
 }
 
 } // namespace quendle::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/FinishTask.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -70,9 +72,8 @@ public:
     QList<Request> requests(const QString& endpoint) const;
 
     // Runs the event loop until `count` requests have arrived in all, or until the time is up.
-    bool waitForRequests(
-        qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    bool waitForHeld(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitForRequests(qsizetype count, std::chrono::milliseconds timeout = generousDeadline);
+    bool waitForHeld(int count, std::chrono::milliseconds timeout = generousDeadline);
 
 private:
     void accept();

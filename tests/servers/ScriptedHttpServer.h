@@ -90,7 +90,7 @@ public:
     QList<RecordedRequest> requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
     // Runs the event loop until `count` requests have arrived or `timeoutMs` passed.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = generousDeadlineMs);
 
 private:
     struct Connection;

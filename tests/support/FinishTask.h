@@ -12,9 +12,15 @@
 
 namespace quendle::test {
 
+// How long a test waits, at most, for what it expects to happen: long enough for a machine
+// running other suites beside this one. A wait ends as soon as its condition holds, so a passing
+// test never waits this long.
+inline constexpr std::chrono::milliseconds generousDeadline = std::chrono::seconds(30);
+inline constexpr int generousDeadlineMs = int(generousDeadline.count()); // for QTest's waits
+
 // Runs the event loop until `condition` holds, for at most `timeout`.
 template <typename Condition>
-bool spinUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+bool spinUntil(Condition condition, std::chrono::milliseconds timeout = generousDeadline)
 {
     QDeadlineTimer deadline(timeout);
     while (!condition()) {
@@ -35,7 +41,7 @@ public:
     }
 
     bool isDone() const { return m_outcome->done; }
-    bool waitUntilDone(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    bool waitUntilDone(std::chrono::milliseconds timeout = generousDeadline)
     {
         return spinUntil([this] { return isDone(); }, timeout);
     }
@@ -79,7 +85,7 @@ private:
 // Runs the event loop until `task` has finished, for at most `timeout`; returns its value or
 // throws what it threw (std::runtime_error when it is still running at the end).
 template <typename T>
-auto finish(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+auto finish(QCoro::Task<T> task, std::chrono::milliseconds timeout = generousDeadline)
 {
     Watched<T> watched(std::move(task));
     if (!watched.waitUntilDone(timeout))

@@ -18,9 +18,9 @@ KeyTargetProcess::~KeyTargetProcess()
 bool KeyTargetProcess::start()
 {
     m_process.start(binaryPath(QStringLiteral("tests/key_target")), {});
-    if (!m_process.waitForStarted(5000))
+    if (!m_process.waitForStarted(generousDeadlineMs))
         return false;
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(generousDeadline);
     while (!deadline.hasExpired()) {
         readOutput();
         for (const QString& line : std::as_const(m_lines)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/FinishTask.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,7 @@ public:
     unsigned long windowId() const { return m_windowId; }
     void focus();
     // Waits (bounded) until the window reported this line, e.g. "press 38".
-    bool waitForLine(const QString& line, int timeoutMs = 5000);
+    bool waitForLine(const QString& line, int timeoutMs = generousDeadlineMs);
     QStringList lines();
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/FinishTask.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -25,7 +27,8 @@ public:
     };
     // The next client message of that type sent to the root window, waiting up to
     // `timeoutMs` while Qt's events go on being handled.
-    std::optional<ClientMessage> awaitClientMessage(const char* type, int timeoutMs = 5000);
+    std::optional<ClientMessage> awaitClientMessage(
+        const char* type, int timeoutMs = generousDeadlineMs);
 
     // The children of the root window, bottom first.
     std::vector<xcb_window_t> stackingOrder();

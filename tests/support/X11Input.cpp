@@ -1,5 +1,7 @@
 #include "support/X11Input.h"
 
+#include "support/FinishTask.h"
+
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
@@ -30,7 +32,7 @@ bool X11Input::focus(QWidget& window)
     const auto id = Window(window.winId());
     XSetInputFocus(display(), id, RevertToParent, CurrentTime);
     XSync(display(), False);
-    return QTest::qWaitFor([&] { return inputFocus() == id; }, 3000);
+    return QTest::qWaitFor([&] { return inputFocus() == id; }, generousDeadlineMs);
 }
 
 void X11Input::clickAt(const QPoint& global)
@@ -39,6 +41,22 @@ void X11Input::clickAt(const QPoint& global)
     XTestFakeButtonEvent(display(), 1, True, CurrentTime);
     XTestFakeButtonEvent(display(), 1, False, CurrentTime);
     XFlush(display());
+}
+
+unsigned long X11Input::topLevelAt(const QPoint& global)
+{
+    const Window root = DefaultRootWindow(display());
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display(), root, root, global.x(), global.y(), &x, &y, &child);
+    return child;
+}
+
+bool X11Input::waitUntilClickReaches(const QWidget& window, const QPoint& global)
+{
+    const auto id = (unsigned long)window.window()->winId();
+    return spinUntil([&] { return topLevelAt(global) == id; });
 }
 
 bool X11Input::isOverrideRedirect(QWidget& window)

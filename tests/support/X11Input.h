@@ -15,10 +15,16 @@ public:
     // The window that has the X input focus.
     static unsigned long inputFocus();
     // Gives a shown window the X input focus and waits until it has it; false when it never
-    // does within three seconds.
+    // does in the tests' generous deadline.
     static bool focus(QWidget& window);
     // A left click at a point of the screen, as the user's mouse would make it.
     static void clickAt(const QPoint& global);
+    // The top-level window that the X server finds at a point of the screen, as it would send a
+    // click there (a window's input shape counts); 0 for the root window.
+    static unsigned long topLevelAt(const QPoint& global);
+    // Waits until a click at the point would reach the widget's top-level window: mapped, placed,
+    // shaped and above the others there.
+    static bool waitUntilClickReaches(const QWidget& window, const QPoint& global);
     // Whether the window manager is bypassed for the window (it is on every workspace and in no
     // taskbar or pager).
     static bool isOverrideRedirect(QWidget& window);

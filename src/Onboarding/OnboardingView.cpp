@@ -1,0 +1,283 @@
+#include "Onboarding/OnboardingView.h"
+
+#include "Account/AccountSession.h"
+#include "Account/SignInModel.h"
+#include "DesignSystem/BrenButton.h"
+#include "DesignSystem/Card.h"
+#include "DesignSystem/CardDivider.h"
+#include "DesignSystem/DesignFont.h"
+#include "DesignSystem/Palette.h"
+#include "Hotkeys/HotkeyManager.h"
+#include "Onboarding/AppMark.h"
+#include "Onboarding/DictationStylePicker.h"
+#include "Onboarding/FinishedScreen.h"
+#include "Onboarding/LabelStyle.h"
+#include "Onboarding/LinkButton.h"
+#include "Onboarding/ProgressCapsules.h"
+#include "Onboarding/SignInView.h"
+#include "Onboarding/StepRow.h"
+#include "Onboarding/TryItField.h"
+#include "Platform/Appearance/ColorScheme.h"
+#include "Platform/Application/QtApplicationActivation.h"
+#include "Support/Localized.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace quendle {
+
+namespace {
+
+// The window manager draws the title bar above the content here, so the strip that keeps the
+// content clear of a transparent title bar is only a margin.
+constexpr int topStrip = 16;
+
+} // namespace
+
+OnboardingView::OnboardingView(HotkeyManager& hotkeys, std::function<void()> openHotkeySettings,
+    std::function<void()> close, OnboardingModel::Environment environment, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::make_unique<OnboardingModel>(hotkeys, environment))
+    , m_openHotkeySettings(std::move(openHotkeySettings))
+    , m_close(std::move(close))
+    , m_activation(std::make_unique<QtApplicationActivation>())
+{
+    setFixedWidth(width);
+    setFont(DesignFont::system(13));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addSpacing(topStrip);
+    m_screens = new QVBoxLayout;
+    m_screens->setContentsMargins(0, 0, 0, 0);
+    m_screens->setSpacing(0);
+    root->addLayout(m_screens);
+    m_checklist = makeChecklist();
+    m_screens->addWidget(m_checklist);
+    m_screen = Screen::checklist;
+
+    OnboardingModel& model = *m_model;
+    for (auto signal : { &OnboardingModel::doneChanged, &OnboardingModel::finishedChanged,
+             &OnboardingModel::styleChanged, &OnboardingModel::accountChanged,
+             &OnboardingModel::keyRowOpenChanged, &OnboardingModel::waitingOnChanged,
+             &OnboardingModel::keyCheckChanged })
+        connect(&model, signal, this, &OnboardingView::render);
+    connect(&hotkeys.store(), &HotkeyStore::bindingsChanged, this, &OnboardingView::render);
+    connect(m_activation.get(), &ApplicationActivation::didBecomeActive, &model,
+        &OnboardingModel::refresh);
+    ColorScheme::observeChanges(this, [this] { render(); });
+    render();
+}
+
+OnboardingView::~OnboardingView() = default;
+
+OnboardingView::Screen OnboardingView::screenFor(const OnboardingModel& model)
+{
+    if (model.finished())
+        return Screen::finished;
+    if (model.needsSignIn())
+        return Screen::signIn;
+    return Screen::checklist;
+}
+
+QString OnboardingView::progressText(const OnboardingModel& model)
+{
+    if (model.isComplete())
+        return localized("All set");
+    return QStringLiteral("%1 / %2")
+        .arg(model.completedCount())
+        .arg(OnboardingModel::steps(ServiceMode::current()).size());
+}
+
+QString OnboardingView::tryItText() const
+{
+    return m_finished ? m_finished->tryIt()->editor()->toPlainText() : QString();
+}
+
+QWidget* OnboardingView::makeChecklist()
+{
+    auto* checklist = new QWidget;
+    auto* column = new QVBoxLayout(checklist);
+    column->setContentsMargins(32, 4, 32, 28);
+    column->setSpacing(22);
+    column->addWidget(makeHeader());
+    OnboardingModel* model = m_model.get();
+    m_picker
+        = new DictationStylePicker([model](DictationStyle style) { return model->hotkey(style); },
+            [model](DictationStyle style) { model->choose(style); },
+            [this] {
+                if (m_openHotkeySettings)
+                    m_openHotkeySettings();
+            });
+    column->addWidget(m_picker);
+    m_card = new Card;
+    column->addWidget(m_card);
+    column->addWidget(makeFooter());
+    return checklist;
+}
+
+QWidget* OnboardingView::makeHeader()
+{
+    auto* header = new QWidget;
+    auto* line = new QHBoxLayout(header);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(16);
+    line->addWidget(new AppMark, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_title = new QLabel(localized("Let's set Quendle up"));
+    m_subtitle = new QLabel;
+    LabelStyle::wrap(*m_subtitle);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    line->addLayout(texts, 1);
+    return header;
+}
+
+QWidget* OnboardingView::makeFooter()
+{
+    auto* footer = new QWidget;
+    auto* line = new QHBoxLayout(footer);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(16);
+    auto* progress = new QHBoxLayout;
+    progress->setSpacing(10);
+    m_capsules = new ProgressCapsules;
+    m_count = new QLabel;
+    progress->addWidget(m_capsules, 0, Qt::AlignVCenter);
+    progress->addWidget(m_count, 0, Qt::AlignVCenter);
+    line->addLayout(progress);
+    line->addStretch(1);
+    m_later = new LinkButton(localized("Later"), &Palette::secondary, 13, [this] {
+        if (m_close)
+            m_close();
+    });
+    m_later->setPadding(QMargins(12, 5, 12, 5));
+    line->addWidget(m_later);
+    m_start = new BrenButton(
+        localized("Start dictating"), BrenButton::Emphasis::filled, [this] { m_model->finish(); });
+    line->addWidget(m_start);
+    return footer;
+}
+
+void OnboardingView::rebuildRows()
+{
+    const std::vector<OnboardingStep> steps = m_model->checklistSteps();
+    if (steps == m_rowSteps)
+        return;
+    m_rowSteps = steps;
+    for (QWidget* child : m_card->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->deleteLater();
+    m_rows.clear();
+    int number = 0;
+    for (const OnboardingStep step : steps) {
+        if (number > 0)
+            m_card->addRow(new CardDivider);
+        auto* row = new StepRow(*m_model, step, ++number);
+        m_card->addRow(row);
+        m_rows.push_back(row);
+    }
+}
+
+void OnboardingView::render()
+{
+    const OnboardingModel& model = *m_model;
+    showScreen(screenFor(model));
+    if (m_screen == Screen::checklist) {
+        rebuildRows();
+        const bool ownKey = ServiceMode::current() == ServiceMode::ownKey;
+        m_subtitle->setText(ownKey
+                ? localized("Choose how you like to dictate, grant two permissions and add an "
+                            "OpenAI key.")
+                : localized(
+                    "You’re in. Choose how you like to dictate and grant two permissions."));
+        LabelStyle::apply(*m_title, 22, QFont::DemiBold, Palette::ink());
+        LabelStyle::apply(*m_subtitle, 13, QFont::Normal, Palette::secondary());
+        m_picker->display(model.style());
+        std::vector<bool> filled;
+        for (const OnboardingStep step : OnboardingModel::steps(ServiceMode::current()))
+            filled.push_back(model.isDone(step));
+        m_capsules->display(std::move(filled));
+        m_count->setText(progressText(model));
+        LabelStyle::apply(*m_count, 12, QFont::Normal, Palette::secondary());
+        m_start->setEnabled(model.isComplete());
+    }
+    update();
+}
+
+void OnboardingView::showScreen(Screen screen)
+{
+    if (screen == m_screen && (screen != Screen::signIn || m_signIn))
+        return;
+    const Screen previous = m_screen;
+    m_screen = screen;
+    if (previous == Screen::signIn)
+        retireSignIn();
+    m_checklist->setVisible(screen == Screen::checklist);
+    if (screen == Screen::signIn && !m_signIn) {
+        m_signIn = new SignInView([model = m_model.get()] { model->refresh(); });
+        m_screens->addWidget(m_signIn);
+    }
+    if (screen == Screen::finished && !m_finished) {
+        m_finished = new FinishedScreen(
+            *m_model,
+            [this] {
+                if (m_openHotkeySettings)
+                    m_openHotkeySettings();
+            },
+            [this] {
+                if (m_close)
+                    m_close();
+            });
+        m_screens->addWidget(m_finished);
+    }
+    if (m_signIn)
+        m_signIn->setVisible(screen == Screen::signIn);
+    if (m_finished)
+        m_finished->setVisible(screen == Screen::finished);
+    // The keyboard goes on from where the user now is, not from the field that went away.
+    if (screen == Screen::checklist && previous != Screen::checklist)
+        m_picker->card(m_model->style().value_or(DictationStyle::hold))
+            ->setFocus(Qt::OtherFocusReason);
+}
+
+// The session may turn signed in before the sign-in model's own request has ended (it still
+// refreshes the account and calls back): the view goes once that request is over, not before.
+void OnboardingView::retireSignIn()
+{
+    QPointer<SignInView> view = m_signIn;
+    m_signIn = nullptr;
+    if (!view)
+        return;
+    view->hide();
+    if (!view->model().busy()) {
+        view->deleteLater();
+        return;
+    }
+    connect(&view->model(), &SignInModel::busyChanged, view, [view] {
+        if (view && !view->model().busy())
+            view->deleteLater();
+    });
+}
+
+void OnboardingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_model->refresh();
+}
+
+void OnboardingView::hideEvent(QHideEvent* event)
+{
+    m_model->stopPolling();
+    QWidget::hideEvent(event);
+}
+
+void OnboardingView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Palette::window());
+}
+
+} // namespace quendle

@@ -1,0 +1,163 @@
+#include "Onboarding/FinishedScreen.h"
+
+#include "DesignSystem/BrenButton.h"
+#include "DesignSystem/Palette.h"
+#include "Onboarding/DictationStylePicker.h"
+#include "Onboarding/FieldFrame.h"
+#include "Onboarding/OnboardingFixture.h"
+#include "Onboarding/OnboardingModel.h"
+#include "Onboarding/TryItField.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace quendle;
+using Kind = ModifierKey::Kind;
+using Side = ModifierKey::Side;
+
+namespace {
+
+class FinishedScreenTest : public test::OnboardingFixture {
+protected:
+    FinishedScreen& makeScreen()
+    {
+        model = std::make_unique<OnboardingModel>(*manager,
+            OnboardingModel::Environment {
+                nullptr, &clock, QUrl(QStringLiteral("http://127.0.0.1:9")) });
+        screen = std::make_unique<FinishedScreen>(
+            *model, [this] { ++hotkeySettingsOpened; }, [this] { ++closed; });
+        return *screen;
+    }
+
+    std::unique_ptr<OnboardingModel> model;
+    std::unique_ptr<FinishedScreen> screen;
+    int hotkeySettingsOpened = 0;
+    int closed = 0;
+};
+
+TEST_F(FinishedScreenTest, NamesTheHotkeyOfTheChosenStyleOrOffersToChooseOne)
+{
+    struct Case {
+        const char* name;
+        std::optional<DictationStyle::Value> style;
+        bool removeItsBinding;
+        const char* instruction;
+        QStringList caps;
+        const char* explanationStart;
+    };
+    const Case cases[] = {
+        { "toggle", DictationStyle::toggle, false, "Try it right here: press",
+            { "Ctrl", "Alt", "Space" }, "and talk. Press again" },
+        { "hold", DictationStyle::hold, false, "Try it right here: hold", { "Right Alt" },
+            "and talk. Let go" },
+        { "hold, its hotkey removed in Settings", DictationStyle::hold, true, nullptr, {},
+            nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeManager();
+        makeScreen();
+        if (c.style)
+            model->choose(*c.style);
+        if (c.removeItsBinding)
+            manager->store().set(std::nullopt, DictationStyle(*c.style).action());
+        const bool bound = c.instruction != nullptr;
+        EXPECT_EQ(screen->hotkeyPart()->isVisibleTo(screen.get()), bound);
+        EXPECT_EQ(screen->choosePart()->isVisibleTo(screen.get()), !bound);
+        if (bound) {
+            EXPECT_EQ(screen->instruction()->text(), QString::fromUtf8(c.instruction));
+            EXPECT_EQ(screen->shownCaps(), c.caps);
+            EXPECT_TRUE(
+                screen->explanation()->text().startsWith(QString::fromUtf8(c.explanationStart)));
+        }
+        QFile::remove(UserDefaults::standardFilePath());
+    }
+    screen->chooseButton()->click();
+    EXPECT_EQ(hotkeySettingsOpened, 1);
+    screen->closeButton()->click();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(FinishedScreenTest, TheTryItFieldTakesTheKeyboardAndStaysTwoLinesTall)
+{
+    manager->store().set(
+        DictationStyle(DictationStyle::hold).defaultHotkey(), HotkeyAction::dictatePushToTalk);
+    makeScreen();
+    QLineEdit elsewhere;
+    elsewhere.show();
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    QPlainTextEdit* editor = screen->tryIt()->editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+    EXPECT_EQ(screen->tryIt()->frame()->border(), (FieldFrame::Stroke { Palette::accent(), 2 }));
+    const int emptyHeight = editor->height();
+    QTest::keyClicks(editor, QStringLiteral("one line"));
+    EXPECT_EQ(editor->height(), emptyHeight);
+    QTest::keyClicks(editor, QString(QStringLiteral("and many more words ")).repeated(12));
+    EXPECT_EQ(editor->height(), emptyHeight);
+    EXPECT_GE(emptyHeight, 2 * editor->fontMetrics().lineSpacing());
+    EXPECT_LT(emptyHeight, 3 * editor->fontMetrics().lineSpacing());
+
+    screen->closeButton()->setFocus();
+    EXPECT_EQ(
+        screen->tryIt()->frame()->border(), (FieldFrame::Stroke { Palette::controlBorder(), 1 }));
+}
+
+TEST(DictationStylePickerTest, CardsSpellOutTheSidesInTheDesktopsKeyNames)
+{
+    struct Case {
+        const char* name;
+        Hotkey hotkey;
+        QStringList caps;
+    };
+    const Case cases[] = {
+        { "the hold default", DictationStyle(DictationStyle::hold).defaultHotkey(),
+            { "Right Alt" } },
+        { "the toggle default",
+            DictationStyle(DictationStyle::toggle).defaultHotkey([](const Hotkey&) {
+                return false;
+            }),
+            { "Ctrl", "Alt", "Space" } },
+        { "the toggle's fallback",
+            DictationStyle(DictationStyle::toggle).defaultHotkey([](const Hotkey&) {
+                return true;
+            }),
+            { "Ctrl", "Alt", "Super", "Space" } },
+        { "left Super with F1, sides told apart",
+            Hotkey(122, { { Kind::command, Side::left } }, Hotkey::Trigger::press, true, true),
+            { "Left Super", "F1" } },
+        { "a double tap of right Shift",
+            Hotkey(std::nullopt, { { Kind::shift, Side::right } }, Hotkey::Trigger::doubleTap,
+                false, true),
+            { "Right Shift", "Right Shift" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DictationStylePicker::caps(c.hotkey), c.caps);
+    }
+}
+
+TEST_F(FinishedScreenTest, BothCardsHaveTheHeightOfTheTallerOne)
+{
+    model = std::make_unique<OnboardingModel>(*manager);
+    DictationStylePicker picker([&](DictationStyle style) { return model->hotkey(style); },
+        [&](DictationStyle style) { model->choose(style); }, [] {});
+    picker.setFixedWidth(476);
+    picker.display(std::nullopt);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_EQ(
+        picker.card(DictationStyle::hold)->height(), picker.card(DictationStyle::toggle)->height());
+    EXPECT_EQ(
+        picker.card(DictationStyle::hold)->width(), picker.card(DictationStyle::toggle)->width());
+    QTest::mouseClick(picker.card(DictationStyle::toggle), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(model->style(), DictationStyle::toggle);
+    picker.display(model->style());
+    EXPECT_TRUE(picker.card(DictationStyle::toggle)->isChecked());
+    EXPECT_FALSE(picker.card(DictationStyle::hold)->isChecked());
+}
+
+} // namespace

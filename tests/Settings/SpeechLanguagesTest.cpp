@@ -1,0 +1,153 @@
+#include "DesignSystem/PillSwitch.h"
+#include "Platform/Defaults/UserDefaults.h"
+#include "Settings/GeneralTabModel.h"
+#include "Settings/Preferences.h"
+#include "Settings/SelectableRow.h"
+#include "Settings/SpeechLanguagesPicker.h"
+#include "Settings/SpeechLanguagesSection.h"
+#include "Support/LocalizedSearch.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+
+namespace {
+
+const QLocale english(QLocale::English, QLocale::UnitedStates);
+
+SpokenLanguages picked(const QStringList& codes, bool automatic = false)
+{
+    return SpokenLanguages::make(automatic, codes);
+}
+
+TEST(SpeechLanguagesPickerTest, TheSummaryAndTheCount)
+{
+    EXPECT_EQ(picked({ "en", "ru" }).summary(english), QStringLiteral("English, Russian"));
+    EXPECT_EQ(
+        picked({ "en" }, true).summary(english), QStringLiteral("Auto · more than 50 languages"));
+    EXPECT_EQ(SpeechLanguagesPicker::countPiece(picked({ "en", "ru" })), QStringLiteral(" · 2 "));
+}
+
+TEST(SpeechLanguagesPickerTest, ASearchCoversNamesOwnNamesAndCodesOfAllLanguages)
+{
+    SpeechLanguagesPicker picker;
+    picker.appear(picked({ "en" }), english);
+    struct Case {
+        QString query;
+        QStringList contains;
+        QStringList excludes;
+    };
+    const Case cases[] = {
+        { QStringLiteral("deu"), { "de" }, { "en" } },
+        { QStringLiteral("ZH"), { "zh" }, {} },
+        { QStringLiteral("  swed  "), { "sv" }, {} },
+        { QStringLiteral("francais"), { "fr" }, {} }, // the own name "français" without its accent
+        { QStringLiteral("ísl"), { "is" }, {} }, // "Icelandic" through "íslenska"
+        { QStringLiteral("Welsh"), { "cy" }, {} }, // not a common language
+        { QStringLiteral("qqq"), {}, { "en" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        const QStringList visible = picker.visible(picked({ "en" }), c.query, english);
+        for (const QString& code : c.contains)
+            EXPECT_TRUE(visible.contains(code)) << visible.join(u',').toStdString();
+        for (const QString& code : c.excludes)
+            EXPECT_FALSE(visible.contains(code));
+    }
+    EXPECT_TRUE(picker.visible(picked({ "en" }), QStringLiteral("qqq"), english).isEmpty());
+}
+
+TEST(SpeechLanguagesPickerTest, WithoutAQueryTheCommonAndPickedLanguagesKeepTheirPlaces)
+{
+    SpeechLanguagesPicker picker;
+    picker.appear(picked({ "en", "cy" }), english);
+    QStringList visible = picker.visible(picked({ "en", "cy" }), QString(), english);
+    EXPECT_EQ(visible.size(), 16);
+    EXPECT_EQ(visible.mid(0, 2), (QStringList { "en", "cy" })) << "the picks come first";
+    // Dropping Welsh takes it out at once; the order of the rest stays.
+    visible = picker.visible(picked({ "en" }), QString(), english);
+    EXPECT_EQ(visible.size(), 15);
+    EXPECT_FALSE(visible.contains(QStringLiteral("cy")));
+    // A language picked meanwhile stays at its place until the section comes on screen again.
+    visible = picker.visible(picked({ "en", "cy" }), QString(), english);
+    EXPECT_EQ(visible.indexOf(QStringLiteral("cy")), 1);
+    picker.appear(picked({ "en", "de" }), english);
+    visible = picker.visible(picked({ "en", "de" }), QString(), english);
+    EXPECT_EQ(visible.mid(0, 2), (QStringList { "en", "de" }));
+}
+
+TEST(LocalizedSearchTest, IgnoresCaseAndDiacritics)
+{
+    struct Case {
+        const char* text;
+        const char* query;
+        bool found;
+    };
+    const Case cases[] = {
+        { "Deutsch", "deu", true },
+        { "français", "FRANC", true },
+        { "Español", "espanol", true },
+        { "Русский", "рус", true },
+        { "English", "glisch", false },
+        { "", "a", false },
+        { "English", "", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalizedSearch::contains(
+                      QString::fromUtf8(c.text), QString::fromUtf8(c.query), english),
+            c.found)
+            << c.text << " / " << c.query;
+}
+
+class SpeechLanguagesSectionTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(UserDefaults::standardFilePath()); }
+
+    static SelectableRow* tile(SpeechLanguagesSection& section, const char* code)
+    {
+        for (QWidget* tile : section.tiles()) {
+            if (tile->objectName() == QLatin1String(code))
+                return static_cast<SelectableRow*>(tile);
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(SpeechLanguagesSectionTest, TilesPickAndDropThroughTheModelAndAutomaticDimsThem)
+{
+    Preferences::setSpokenLanguages(picked({ "en" }));
+    GeneralTabModel model;
+    SpeechLanguagesSection section(model);
+    section.show();
+    EXPECT_TRUE(section.picker()->isEnabled());
+    QTest::mouseClick(tile(section, "ru"), Qt::LeftButton);
+    QTest::mouseClick(tile(section, "de"), Qt::LeftButton);
+    EXPECT_EQ(Preferences::spokenLanguages().picked, (QStringList { "ru", "de" }))
+        << "a third pick drops the oldest";
+    EXPECT_TRUE(section.countLabel()->text().endsWith(QStringLiteral(" · 2 of 2")));
+    QTest::mouseClick(tile(section, "ru"), Qt::LeftButton);
+    QTest::mouseClick(tile(section, "de"), Qt::LeftButton);
+    EXPECT_EQ(Preferences::spokenLanguages().picked, QStringList { "de" })
+        << "the only pick cannot be dropped";
+
+    QTest::keyClicks(section.searchField(), QStringLiteral("zzzz"));
+    EXPECT_TRUE(section.tiles().empty());
+    auto* note = section.findChild<QLabel*>(QStringLiteral("emptyNote"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    section.searchField()->clear();
+    EXPECT_FALSE(note->isVisible());
+
+    SpokenLanguages automatic = model.spokenLanguages();
+    automatic.automatic = true;
+    model.setSpokenLanguages(automatic);
+    EXPECT_FALSE(section.picker()->isEnabled());
+    EXPECT_EQ(section.summaryLabel()->text(), QStringLiteral("Auto · more than 50 languages"));
+    EXPECT_EQ(Preferences::spokenLanguages().picked, QStringList { "de" }) << "the picks stay";
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The settings window of the running program, worked the way a person works it: opened by
+// starting Quendle a second time, a new push-to-talk hotkey recorded with keys typed on the X
+// server and used at once for a dictation, and opening at login switched on and off again.
+#include "AccessibleControls.h"
+#include "EndToEndFixture.h"
+
+using namespace quendle;
+using namespace quendle::test;
+
+namespace {
+
+// F9 on the X server; its macOS virtual key code is 101.
+constexpr unsigned recordedX11Key = 75;
+constexpr std::uint16_t recordedMacKey = 101;
+
+class SettingsEndToEndTest : public EndToEndFixture {
+protected:
+    // The X window of the settings, once it is shown.
+    static QString settingsWindow(int timeoutMs)
+    {
+        QString found;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^Quendle Settings$") });
+                search.waitForFinished(5000);
+                found = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return shown ? found : QString();
+    }
+
+    QString autostartEntry() const
+    {
+        return m_folder.filePath(QStringLiteral("config/autostart/com.tolmarin.brenvik.desktop"));
+    }
+
+    std::optional<Hotkey> storedPushToTalk()
+    {
+        return HotkeyStore(defaults()).hotkey(HotkeyAction::dictatePushToTalk);
+    }
+};
+
+TEST_F(SettingsEndToEndTest, ASecondStartOpensTheSettingsWhereAHotkeyIsRecordedAndWorks)
+{
+    // F9 is taken by the toggle and swallowed: a key already bound is recorded all the same,
+    // since the recording suspends the matching.
+    HotkeyStore bindings(defaults());
+    bindings.set(
+        Hotkey(recordedMacKey, {}, Hotkey::Trigger::press, true), HotkeyAction::dictateToggle);
+    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
+    ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
+    ScriptedHttpServer* const server = &m_openAI.server();
+    server->setFallback(ScriptedAnswer::json(
+        200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
+    ASSERT_NO_FATAL_FAILURE(startTarget());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    ChildProcess second(QStringLiteral(QUENDLE_E2E_PROGRAM), {}, programEnvironment());
+    ASSERT_TRUE(second.waitForExit(startupTimeoutMs)) << "the second start kept running";
+    const QString window = settingsWindow(startupTimeoutMs);
+    ASSERT_FALSE(window.isEmpty()) << m_program->output().toStdString();
+
+    AccessibleControls controls(m_program->processId());
+    ASSERT_TRUE(controls.press(QStringLiteral("Hotkeys")));
+    const qsizetype mark = m_program->output().size();
+    ASSERT_TRUE(controls.press(QStringLiteral("Record — Dictate while held")));
+    ASSERT_TRUE(m_program->waitForOutput("hotkey matching suspended", startupTimeoutMs, mark));
+    ASSERT_TRUE(focusWindow(window));
+    m_keyboard.tap(recordedX11Key);
+    ASSERT_TRUE(m_program->waitForOutput("hotkey matching resumed", startupTimeoutMs, mark))
+        << m_program->output().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return storedPushToTalk().has_value() && storedPushToTalk()->keyCode == recordedMacKey;
+        },
+        startupTimeoutMs));
+    EXPECT_EQ(storedPushToTalk(), Hotkey(recordedMacKey, {}, Hotkey::Trigger::press, true, false));
+    ASSERT_TRUE(controls.press(QStringLiteral("Clear — Dictate, press to start and stop")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !HotkeyStore(defaults()).hotkey(HotkeyAction::dictateToggle); },
+        startupTimeoutMs));
+
+    ASSERT_TRUE(controls.press(QStringLiteral("General")));
+    ASSERT_TRUE(controls.press(QStringLiteral("Open Quendle at login")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(autostartEntry()); }, startupTimeoutMs));
+    QFile entry(autostartEntry());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=") + QStringLiteral(QUENDLE_E2E_PROGRAM)))
+        << text.toStdString();
+    ASSERT_TRUE(controls.press(QStringLiteral("Open Quendle at login")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !QFile::exists(autostartEntry()); }, startupTimeoutMs));
+
+    // The new key dictates at once.
+    ASSERT_TRUE(focusWindow(m_targetWindow));
+    ASSERT_NO_FATAL_FAILURE(dictate(recordedX11Key));
+    ASSERT_TRUE(
+        waitForText([](const QString& text) { return text == openAITranscript; }, uploadTimeoutMs))
+        << "the target holds \"" << received().toStdString() << "\"\n"
+        << m_program->output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(stopProgram());
+}
+
+} // namespace

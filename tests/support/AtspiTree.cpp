@@ -1,0 +1,91 @@
+#include "support/AtspiTree.h"
+
+namespace quendle::test {
+
+namespace {
+constexpr int deepest = 16;
+
+void walk(AtspiAccessible* element, const std::function<void(AtspiAccessible*)>& visit, int depth)
+{
+    visit(element);
+    if (depth > deepest)
+        return;
+    const int count = atspi_accessible_get_child_count(element, nullptr);
+    for (int i = 0; i < count; ++i) {
+        AtspiRef child(atspi_accessible_get_child_at_index(element, i, nullptr));
+        if (child)
+            walk(child.get(), visit, depth + 1);
+    }
+}
+} // namespace
+
+QString atspiText(gchar* text)
+{
+    const auto result = QString::fromUtf8(text ? text : "");
+    g_free(text);
+    return result;
+}
+
+QString nameOf(AtspiAccessible* element)
+{
+    return atspiText(atspi_accessible_get_name(element, nullptr));
+}
+
+QString roleNameOf(AtspiAccessible* element)
+{
+    return atspiText(atspi_accessible_get_role_name(element, nullptr));
+}
+
+bool hasState(AtspiAccessible* element, AtspiStateType state)
+{
+    std::unique_ptr<AtspiStateSet, AtspiUnref> states(atspi_accessible_get_state_set(element));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+bool doAction(AtspiAccessible* element, const QString& name)
+{
+    AtspiAction* action = atspi_accessible_get_action_iface(element);
+    if (!action)
+        return false;
+    const int count = atspi_action_get_n_actions(action, nullptr);
+    bool done = false;
+    for (int i = 0; i < count && !done; ++i)
+        if (atspiText(atspi_action_get_action_name(action, i, nullptr))
+                .compare(name, Qt::CaseInsensitive)
+            == 0)
+            done = atspi_action_do_action(action, i, nullptr);
+    g_object_unref(action);
+    return done;
+}
+
+AtspiRef windowOfProcess(qint64 processId)
+{
+    AtspiRef desktop(atspi_get_desktop(0));
+    atspi_accessible_clear_cache(desktop.get());
+    const int count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (int i = 0; i < count; ++i) {
+        AtspiRef application(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        if (application
+            && qint64(atspi_accessible_get_process_id(application.get(), nullptr)) == processId
+            && atspi_accessible_get_child_count(application.get(), nullptr) > 0)
+            return AtspiRef(atspi_accessible_get_child_at_index(application.get(), 0, nullptr));
+    }
+    return nullptr;
+}
+
+AtspiRef findNamed(AtspiAccessible* root, const QString& name)
+{
+    AtspiRef found;
+    forEachElement(root, [&](AtspiAccessible* element) {
+        if (!found && nameOf(element) == name)
+            found = AtspiRef(static_cast<AtspiAccessible*>(g_object_ref(element)));
+    });
+    return found;
+}
+
+void forEachElement(AtspiAccessible* root, const std::function<void(AtspiAccessible*)>& visit)
+{
+    walk(root, visit, 0);
+}
+
+} // namespace quendle::test

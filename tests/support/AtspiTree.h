@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+// GLib and AT-SPI come after the Qt headers.
+#include <atspi/atspi.h>
+
+namespace quendle::test {
+
+// What assistive technology sees of another process's windows, read over the AT-SPI bus.
+struct AtspiUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using AtspiRef = std::unique_ptr<AtspiAccessible, AtspiUnref>;
+
+// The text, freed.
+QString atspiText(gchar* text);
+QString nameOf(AtspiAccessible* element);
+QString roleNameOf(AtspiAccessible* element);
+bool hasState(AtspiAccessible* element, AtspiStateType state);
+// Runs the element's action of that name (any case); false when it has none.
+bool doAction(AtspiAccessible* element, const QString& name);
+
+// The first top-level window of the process with that id, none while it publishes none.
+AtspiRef windowOfProcess(qint64 processId);
+// Depth first through a window for the element with that accessible name.
+AtspiRef findNamed(AtspiAccessible* root, const QString& name);
+// Every element under the root, depth first, the root included.
+void forEachElement(AtspiAccessible* root, const std::function<void(AtspiAccessible*)>& visit);
+
+} // namespace quendle::test
