@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace quendle;
@@ -98,6 +99,30 @@ TEST_F(OnboardingViewTest, SignedOutInServiceModeShowsOnlySignInUntilACodeIsType
     EXPECT_EQ(row(Step::signIn).statusLabel()->text(), QStringLiteral("Signed in"));
     // The sign-in view goes once its own request has ended.
     ASSERT_TRUE(test::spinUntil([&] { return view().findChildren<SignInView*>().isEmpty(); }));
+}
+
+TEST_F(OnboardingViewTest, TheSwitchToTheChecklistKeepsTheSignInUntilItsRequestEnds)
+{
+    setMode(ServiceMode::service);
+    open();
+    // The account's first refresh after the sign-in waits: the session is signed in by then,
+    // the sign-in model still busy.
+    service.enqueue(QStringLiteral("/v1/account"),
+        test::FakeQuendleService::Answer { 200, R"({"email":"ada@example.com"})", {}, true });
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ada@example.com"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return view().signIn()->isCodePhase(); }));
+    QPointer<SignInView> signIn = view().signIn();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("424242"));
+    ASSERT_TRUE(service.waitForHeld(1));
+    ASSERT_TRUE(test::spinUntil([&] { return view().screen() == Screen::checklist; }));
+    ASSERT_TRUE(signIn);
+    EXPECT_TRUE(signIn->model().busy());
+    EXPECT_FALSE(signIn->isVisible());
+
+    service.release();
+    ASSERT_TRUE(test::spinUntil([&] { return signIn.isNull(); }));
+    EXPECT_EQ(Step(Step::signIn).detail(model().session()), QStringLiteral("ada@example.com"));
 }
 
 TEST_F(OnboardingViewTest, OwnKeyModeNeverShowsSignIn)
