@@ -1,5 +1,7 @@
 #include "Platform/Audio/PulseAudioInputBackend.h"
 
+#include "support/FinishTask.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
@@ -63,7 +65,7 @@ TEST(PulseAudioInputBackendTest, CapturesTheDefaultMicrophoneInWholeBlocksOnItsO
             const std::lock_guard guard(mutex);
             return blockFrames.size() >= 3;
         },
-        10000));
+        test::generousDeadlineMs));
     backend.stopCapture();
     stopped = true;
     EXPECT_FALSE(backend.isCapturing());

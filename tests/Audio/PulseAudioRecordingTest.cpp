@@ -5,6 +5,7 @@
 #include "Platform/Audio/PulseAudioInputBackend.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakePermissionsBackend.h"
+#include "support/FinishTask.h"
 #include "support/PulseAudioSession.h"
 #include "support/SpeechFile.h"
 #include "support/StoppablePulseAudio.h"
@@ -51,7 +52,8 @@ protected:
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return player->state() == QProcess::NotRunning; }, 30000));
         ASSERT_EQ(player->exitCode(), 0) << player->readAllStandardError().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.silence() >= 0.5; }, 10000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return recorder.silence() >= 0.5; }, test::generousDeadlineMs))
             << "the speech's end was not heard";
     }
 
@@ -157,8 +159,9 @@ TEST_F(
                 QStringLiteral("audio configuration changed mid-recording, rebuilding capture"),
                 LogLevel::Default);
         },
-        10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.duration() > beforeSwitch + 0.3; }, 10000))
+        test::generousDeadlineMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return recorder.duration() > beforeSwitch + 0.3; }, test::generousDeadlineMs))
         << "the recording did not go on on the remaining microphone";
     EXPECT_EQ(recorder.state(), AudioRecorder::State::recording);
     EXPECT_TRUE(autoStops.empty());
@@ -166,7 +169,7 @@ TEST_F(
     // Now only monitors of outputs remain, which are never a microphone.
     std::optional<int> sessionModule = PulseAudioSession::moduleOf(sessionMicrophone);
     removeModule(sessionModule);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !autoStops.empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !autoStops.empty(); }, test::generousDeadlineMs));
     EXPECT_EQ(recorder.state(), AudioRecorder::State::idle);
     ASSERT_EQ(autoStops.size(), 1u);
     EXPECT_EQ(autoStops[0].second, StopReason::deviceLost);

@@ -49,7 +49,8 @@ TEST(SoundPlayerTest, PlaysTheCueOnTheDefaultOutput)
         { QStringLiteral("--device=quendle_speakers.monitor"), QStringLiteral("--raw"),
             QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
             QStringLiteral("--rate=16000"), QStringLiteral("--latency-msec=20") });
-    ASSERT_TRUE(recorder.waitForStarted(5000)) << "parecord is needed for this test";
+    ASSERT_TRUE(recorder.waitForStarted(test::generousDeadlineMs))
+        << "parecord is needed for this test";
     QByteArray captured;
     readUntil(recorder, captured, [&] { return !captured.isEmpty(); }); // the stream is connected
     ASSERT_FALSE(captured.isEmpty());
