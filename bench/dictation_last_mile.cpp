@@ -125,8 +125,7 @@ public:
         onThread([&] {
             m_service = std::make_unique<ScriptedHttpServer>();
             m_service->setFallback(ScriptedAnswer::json(200, textAnswer(transcript)));
-            m_openAI = std::make_unique<ScriptedHttpServer>(
-                tls, Clock::system(), quint16(QUENDLE_BENCH_OPENAI_PORT));
+            m_openAI = std::make_unique<ScriptedHttpServer>(tls);
         });
     }
     ~Servers()
@@ -145,11 +144,11 @@ public:
         onThread([&] { url = m_service->baseUrl(); });
         return url;
     }
-    bool openAIListening()
+    QUrl openAIURL()
     {
-        bool listening = false;
-        onThread([&] { listening = m_openAI->port() == QUENDLE_BENCH_OPENAI_PORT; });
-        return listening;
+        QUrl url;
+        onThread([&] { url = m_openAI->baseUrl(); });
+        return url;
     }
     void scriptOpenAI()
     {
@@ -355,8 +354,7 @@ public:
     Bench()
         : m_servers(m_authority.serverSide())
     {
-        if (!m_servers.openAIListening())
-            fail("the OpenAI port is taken (another run of this benchmark?)");
+        qputenv(QUENDLE_OPENAI_BASE_URL_VARIABLE, m_servers.openAIURL().toString().toUtf8());
         UserDefaults& defaults = UserDefaults::standard();
         defaults.setString(QStringLiteral("serverURL"), m_servers.serviceURL().toString());
         const KeychainStore keychain;
@@ -373,7 +371,8 @@ public:
         m_coordinator
             = std::make_unique<DictationCoordinator>(std::make_unique<AudioRecorder>(input),
                 std::make_unique<OverlayHUD>(), AccountSession::shared(), std::move(services));
-        if (!AccountSession::shared().isSignedIn())
+        // The session learns of the token from the keyring, which answers on a thread of its own.
+        if (!waitFor([] { return AccountSession::shared().isSignedIn(); }, 10s))
             fail("the account session does not see the stored token");
     }
 

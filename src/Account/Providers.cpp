@@ -21,13 +21,24 @@ QCoro::Task<std::optional<QString>> openAIKey()
     co_return co_await keychain.readAsync(KeychainStore::Account::openAIKey);
 }
 
+// The OpenAI host's one session, kept while the program runs, so that the polish request and
+// the next dictation go over the connection and TLS session that an earlier request opened
+// instead of paying for new ones; the session never hands the server a request twice. Never
+// destroyed: it would outlive the application object.
+std::shared_ptr<HttpSession> openAISession()
+{
+    static const auto* const kept
+        = new std::shared_ptr<HttpSession>(std::make_shared<HttpSession>());
+    return *kept;
+}
+
 } // namespace
 
 std::unique_ptr<TranscriptionProvider> Providers::transcription()
 {
     if (ServiceMode::current() == ServiceMode::ownKey)
-        return std::make_unique<OpenAITranscriptionClient>(Preferences::transcriptionModel(),
-            &openAIKey, OpenAITranscriptionClient::makeSession());
+        return std::make_unique<OpenAITranscriptionClient>(
+            Preferences::transcriptionModel(), &openAIKey, openAISession());
     return std::make_unique<ServerTranscriptionClient>(ServerAPI::live());
 }
 
@@ -37,8 +48,8 @@ std::unique_ptr<PolishProvider> Providers::polisher(const QString& templateFolde
         return std::make_unique<ServerTextPolisher>(ServerAPI::live());
     try {
         PolishPrompt::Templates templates = PolishPrompt::templates(templateFolder);
-        return std::make_unique<OpenAITextPolisher>(Preferences::polishModel(),
-            std::move(templates), &openAIKey, OpenAITextPolisher::makeSession());
+        return std::make_unique<OpenAITextPolisher>(
+            Preferences::polishModel(), std::move(templates), &openAIKey, openAISession());
     } catch (const PolishPrompt::Failure&) {
         return nullptr;
     }

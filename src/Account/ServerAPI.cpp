@@ -49,12 +49,37 @@ ServerAPI::ServerAPI(QUrl baseURL, TokenProvider tokenProvider, Clock& clock)
 {
 }
 
+ServerAPI::ServerAPI(
+    QUrl baseURL, TokenProvider tokenProvider, std::shared_ptr<HttpSession> session)
+    : m_baseURL(std::move(baseURL))
+    , m_tokenProvider(std::move(tokenProvider))
+    , m_session(std::move(session))
+{
+}
+
+namespace {
+
+// Kept while the program runs, so that a dictation's upload goes over the connection an earlier
+// request opened; the session never hands the server a request twice. Never destroyed: it
+// would outlive the application object.
+std::shared_ptr<HttpSession> serviceSession()
+{
+    static const auto* const kept
+        = new std::shared_ptr<HttpSession>(std::make_shared<HttpSession>());
+    return *kept;
+}
+
+} // namespace
+
 ServerAPI ServerAPI::live()
 {
-    return ServerAPI(Preferences::serverURL(), []() -> QCoro::Task<std::optional<QString>> {
-        const KeychainStore keychain;
-        co_return co_await keychain.readAsync(KeychainStore::Account::deviceToken);
-    });
+    return ServerAPI(
+        Preferences::serverURL(),
+        []() -> QCoro::Task<std::optional<QString>> {
+            const KeychainStore keychain;
+            co_return co_await keychain.readAsync(KeychainStore::Account::deviceToken);
+        },
+        serviceSession());
 }
 
 QUrl ServerAPI::endpoint(const QString& path) const

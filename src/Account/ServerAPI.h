@@ -21,7 +21,8 @@ class HttpSession;
 class MultipartBody;
 
 // The client of the Quendle service. A small immutable value: every account refresh, sign-out,
-// sign-in step and provider gets a fresh one from live(). Every failure is a ServerError.
+// sign-in step and provider gets a fresh one from live(), over the one session the program keeps
+// for the service. Every failure is a ServerError.
 class ServerAPI {
 public:
     // This Mac's service token, or nothing when none is stored; throws when the store fails.
@@ -29,6 +30,7 @@ public:
     using TokenProvider = SecretProvider;
 
     ServerAPI(QUrl baseURL, TokenProvider tokenProvider, Clock& clock = Clock::system());
+    ServerAPI(QUrl baseURL, TokenProvider tokenProvider, std::shared_ptr<HttpSession> session);
 
     static ServerAPI live();
 

@@ -158,6 +158,28 @@ TEST_F(HttpSessionTest, ABrokenTransferIsATransportFailureEvenAfterTheStatus)
     EXPECT_FALSE(cut.isHttpResponse());
 }
 
+// Qt would send the second upload again on a new connection, so the server would have it
+// twice; it must fail as a closed connection instead and leave any further attempt to the caller.
+TEST_F(HttpSessionTest, ARequestOnAKeptConnectionThatTheServerClosesIsNeverSentTwice)
+{
+    server.enqueue(ScriptedAnswer::json(200, R"({"text":"first"})"));
+    server.setFallback(ScriptedAnswer::closedEarly());
+    HttpRequest upload = get(QStringLiteral("/v1/transcribe"));
+    upload.method = "POST";
+    upload.body = QByteArray(200000, 'a');
+    ASSERT_TRUE(sendAndWait(upload).isHttpResponse());
+
+    upload.body = QByteArray(200000, 'b');
+    const HttpResult closed = sendAndWait(upload);
+
+    EXPECT_EQ(closed.transport.kind, Kind::network);
+    EXPECT_EQ(closed.transport.code, QNetworkReply::RemoteHostClosedError);
+    const QList<RecordedRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1].connection, requests[0].connection) << "the connection was not kept";
+    EXPECT_EQ(requests[1].body, upload.body);
+}
+
 TEST_F(HttpSessionTest, AClosedPortIsARefusedConnection)
 {
     QTcpServer closed;

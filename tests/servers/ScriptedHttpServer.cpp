@@ -54,6 +54,7 @@ struct ScriptedHttpServer::Connection {
     QTcpSocket* socket = nullptr;
     QByteArray buffer;
     Duration bufferStartedAt {};
+    int number = 0;
     bool answering = false;
     // Where in the record the request being answered is.
     qsizetype answeringIndex = -1;
@@ -203,6 +204,7 @@ void ScriptedHttpServer::accept()
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto connection = std::make_unique<Connection>();
         connection->socket = socket;
+        connection->number = ++m_accepted;
         Connection* raw = connection.get();
         m_connections.emplace(socket, std::move(connection));
         connect(socket, &QTcpSocket::readyRead, this, [this, raw] { readFrom(*raw); });
@@ -222,6 +224,7 @@ void ScriptedHttpServer::readFrom(Connection& connection)
     if (!request)
         return;
     request->firstByteAt = connection.bufferStartedAt;
+    request->connection = connection.number;
     request->receivedAt = m_clock.monotonicNow();
     // Bytes of a next request that came with this one arrived no later than now.
     connection.bufferStartedAt = request->receivedAt;

@@ -31,6 +31,7 @@ struct RecordedRequest {
     // On the server clock's monotonic time: when its first byte arrived (over TLS: its first
     // decrypted byte), when it was whole, and when its answer was handed to the socket.
     Duration firstByteAt {};
+    int connection = 0; // which connection carried it, numbered from 1 as they were accepted
     Duration receivedAt {};
     Duration answeredAt {};
 
@@ -107,6 +108,7 @@ private:
     ScriptedAnswer m_fallback;
     QList<RecordedRequest> m_requests;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
+    int m_accepted = 0;
 };
 
 // Runs a client's task against `server` with time on `clock`: requests go through the real

@@ -2,8 +2,10 @@
 
 #include "Platform/Network/NetworkAvailability.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <cstring>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace quendle {
@@ -14,6 +16,41 @@ using Kind = HttpResult::TransportError::Kind;
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+// A request body that can be read once only. Qt sends a request again, silently, when the
+// connection closes before any byte of the answer, which a kept connection the server closed
+// does; a body it cannot rewind makes that a failure of the request instead, so the server is
+// never handed one request twice (an upload transcribed and billed twice) and every further
+// attempt is the caller's own.
+class OnceReadBody final : public QIODevice {
+public:
+    OnceReadBody(QByteArray bytes, QObject* parent)
+        : QIODevice(parent)
+        , m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override
+    {
+        return m_bytes.size() - m_read + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maximum) override
+    {
+        const qint64 count = std::min(maximum, qint64(m_bytes.size()) - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
 };
 
 QNetworkRequest networkRequest(const HttpRequest& request)
@@ -81,6 +118,13 @@ HttpResult resultOf(QNetworkReply& reply, Kind abortReason)
 {
     if (abortReason != Kind::none)
         return transportFailure(abortReason);
+    // Qt wanted to send the request again because the connection closed before the answer.
+    if (reply.error() == QNetworkReply::ContentReSendError) {
+        HttpResult closed = transportFailure(Kind::network, QNetworkReply::RemoteHostClosedError,
+            QStringLiteral("Connection closed"));
+        closed.transport.machineOffline = !NetworkAvailability::hasUsableNetwork();
+        return closed;
+    }
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(reply.error())) {
         if (reply.error() == QNetworkReply::NoError)
@@ -111,11 +155,18 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request, CancelToken token
 {
     if (token.isCancelled())
         co_return transportFailure(Kind::cancelled);
-    const QNetworkRequest qtRequest = networkRequest(request);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        request.method == "GET" && request.body.isEmpty()
-            ? m_manager->get(qtRequest)
-            : m_manager->sendCustomRequest(qtRequest, request.method, request.body));
+    QNetworkRequest qtRequest = networkRequest(request);
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+    if (request.method == "GET" && request.body.isEmpty()) {
+        reply.reset(m_manager->get(qtRequest));
+    } else {
+        // Handed over as it is read, with its length given, so Qt keeps no copy to resend.
+        qtRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        qtRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* body = new OnceReadBody(request.body, nullptr);
+        reply.reset(m_manager->sendCustomRequest(qtRequest, request.method, body));
+        body->setParent(reply.get());
+    }
     QNetworkReply* raw = reply.get();
 
     auto abortReason = std::make_shared<Kind>(Kind::none);

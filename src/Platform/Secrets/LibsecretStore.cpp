@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quendle {
@@ -102,13 +103,25 @@ struct DefaultCollection {
     SecretStatus status;
 };
 
-DefaultCollection openDefaultCollection(bool transfersSecrets, const Cancellable& cancellable)
+GRef<SecretService> openService(
+    bool transfersSecrets, const Cancellable& cancellable, GError** error)
+{
+    const auto flags = transfersSecrets ? SECRET_SERVICE_OPEN_SESSION : SECRET_SERVICE_NONE;
+    return GRef<SecretService>(
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, flags, cancellable.get(), error));
+}
+
+// The default collection through `service` (a fresh connection when none is given), provided it
+// is unlocked.
+DefaultCollection openDefaultCollection(
+    bool transfersSecrets, const Cancellable& cancellable, SecretService* service = nullptr)
 {
     DefaultCollection result;
     GError* error = nullptr;
-    const auto flags = transfersSecrets ? SECRET_SERVICE_OPEN_SESSION : SECRET_SERVICE_NONE;
-    result.service.reset(
-        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, flags, cancellable.get(), &error));
+    if (service)
+        result.service.reset(static_cast<SecretService*>(g_object_ref(service)));
+    else
+        result.service = openService(transfersSecrets, cancellable, &error);
     if (!result.service) {
         result.status = statusOf(error);
         return result;
@@ -158,27 +171,76 @@ void search(
         result.status = SecretStatus::notFound();
 }
 
-Matches searchDefaultCollection(
-    const SecretItemId& item, bool transfersSecrets, const Cancellable& cancellable)
+Matches searchDefaultCollection(const SecretItemId& item, bool transfersSecrets,
+    const Cancellable& cancellable, SecretService* service = nullptr)
 {
     Matches result;
-    result.store = openDefaultCollection(transfersSecrets, cancellable);
+    result.store = openDefaultCollection(transfersSecrets, cancellable, service);
     result.status = result.store.status;
     if (result.status.isSuccess())
         search(result, item, transfersSecrets, cancellable);
     return result;
 }
 
+// The connection of the reads, with its encrypted session, kept from one read to the next:
+// opening them costs far more than the read itself. A read that fails on it is made once more
+// on a fresh connection, which is then kept, so a service that stopped, restarted or changed is
+// seen as a read on a connection of its own would see it. Writes keep a connection each.
+class ReadConnection {
+public:
+    Matches search(const SecretItemId& item, bool loadSecrets, const Cancellable& cancellable)
+    {
+        if (const GRef<SecretService> kept = current()) {
+            Matches matches = searchDefaultCollection(item, loadSecrets, cancellable, kept.get());
+            if (matches.status.isSuccess() || matches.status.code == SecretStatus::itemNotFound
+                || g_cancellable_is_cancelled(cancellable.get()))
+                return matches;
+        }
+        GError* error = nullptr;
+        GRef<SecretService> fresh = openService(true, cancellable, &error);
+        if (!fresh) {
+            replace(nullptr);
+            Matches failed;
+            failed.status = statusOf(error);
+            return failed;
+        }
+        replace(static_cast<SecretService*>(g_object_ref(fresh.get())));
+        return searchDefaultCollection(item, loadSecrets, cancellable, fresh.get());
+    }
+
+private:
+    GRef<SecretService> current()
+    {
+        const std::lock_guard lock(m_mutex);
+        return GRef<SecretService>(
+            m_service ? static_cast<SecretService*>(g_object_ref(m_service.get())) : nullptr);
+    }
+    void replace(SecretService* service)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_service.reset(service);
+    }
+
+    std::mutex m_mutex;
+    GRef<SecretService> m_service;
+};
+
+ReadConnection& readConnection()
+{
+    static ReadConnection* const connection = new ReadConnection;
+    return *connection;
+}
+
 } // namespace
 
 SecretStatus LibsecretStore::find(const SecretItemId& item, const CancelToken& abandoned)
 {
-    return searchDefaultCollection(item, false, Cancellable(abandoned)).status;
+    return readConnection().search(item, false, Cancellable(abandoned)).status;
 }
 
 SecretData LibsecretStore::copyData(const SecretItemId& item, const CancelToken& abandoned)
 {
-    const auto matches = searchDefaultCollection(item, true, Cancellable(abandoned));
+    const auto matches = readConnection().search(item, true, Cancellable(abandoned));
     if (!matches.status.isSuccess())
         return { matches.status, std::nullopt };
     const ValueRef value(secret_item_get_secret(matches.items.front().get()));
