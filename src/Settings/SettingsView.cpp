@@ -179,6 +179,12 @@ QScrollArea* SettingsView::makeContentArea()
 
 void SettingsView::buildTabBar()
 {
+    // The pill chosen from the keyboard keeps the focus in its new make.
+    QString focused;
+    for (TabPill* pill : m_pills) {
+        if (pill->hasFocus())
+            focused = pill->objectName();
+    }
     for (TabPill* pill : m_pills)
         discard(pill);
     m_pills.clear();
@@ -191,6 +197,8 @@ void SettingsView::buildTabBar()
         pill->setObjectName(tab.rawValue());
         m_pillRow->addWidget(pill);
         pill->show();
+        if (pill->objectName() == focused)
+            pill->setFocus(Qt::TabFocusReason);
         m_pills.push_back(pill);
     }
 }

@@ -223,6 +223,26 @@ TEST_F(SettingsViewTest, TabGoesFromTheTabBarToThePagesFirstControl)
     EXPECT_TRUE(view.tabContent()->isAncestorOf(focused)) << focused->metaObject()->className();
 }
 
+// A tab chosen with the keyboard keeps the focus on its pill, so the next key goes on from there.
+TEST_F(SettingsViewTest, APillChosenWithTheKeyboardKeepsTheFocus)
+{
+    SettingsSelection selection(Tab::general);
+    SettingsView view(hotkeys.get(), selection);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    for (const char* raw : { "dictionary", "keys" }) {
+        TabPill* chosen = pill(view, raw);
+        ASSERT_TRUE(chosen) << raw;
+        chosen->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chosen, Qt::Key_Space);
+        EXPECT_EQ(selection.tab().rawValue(), QString::fromLatin1(raw));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << raw;
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(raw));
+    }
+}
+
 TEST_F(SettingsViewTest, TitleBarAndSelectedPillAreDrawnInTheirPaletteColours)
 {
     test::ScopedColorScheme scheme(false);
