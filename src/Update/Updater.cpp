@@ -3,6 +3,7 @@
 #include "Platform/Archive/ZipExtractor.h"
 #include "Platform/Bundle/ApplicationBundle.h"
 #include "Platform/CodeSigning/CodeSignature.h"
+#include "Support/Localized.h"
 #include "Support/Log.h"
 #include "Update/MessageBoxAlerts.h"
 #include "Update/UpdateDownload.h"
@@ -25,11 +26,6 @@
 namespace quendle {
 
 namespace {
-
-QString localized(const char* text)
-{
-    return QCoreApplication::translate("Quendle", text);
-}
 
 QString caseName(Updater::UpdateError::Kind kind)
 {

@@ -180,6 +180,28 @@ TEST_F(HttpSessionTest, ARequestOnAKeptConnectionThatTheServerClosesIsNeverSentT
     EXPECT_EQ(requests[1].body, upload.body);
 }
 
+// The usual end of a kept connection: the server closes it while nobody uses it.
+TEST_F(HttpSessionTest, AfterTheServerClosedAKeptConnectionTheNextRequestGoesOnceOverANewOne)
+{
+    ScriptedAnswer closing = ScriptedAnswer::json(200, R"({"text":"first"})");
+    closing.behaviour = ScriptedAnswer::Behaviour::answerThenClose;
+    server.enqueue(closing);
+    server.setFallback(ScriptedAnswer::json(200, R"({"text":"second"})"));
+    HttpRequest upload = get(QStringLiteral("/v1/transcribe"));
+    upload.method = "POST";
+    upload.body = QByteArray(200000, 'a');
+    ASSERT_TRUE(sendAndWait(upload).isHttpResponse());
+    ASSERT_TRUE(waitUntil([&] { return server.openConnections() == 0; }));
+
+    const HttpResult second = sendAndWait(upload);
+
+    ASSERT_TRUE(second.isHttpResponse());
+    EXPECT_EQ(second.body, R"({"text":"second"})");
+    const QList<RecordedRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_NE(requests[1].connection, requests[0].connection);
+}
+
 TEST_F(HttpSessionTest, AClosedPortIsARefusedConnection)
 {
     QTcpServer closed;

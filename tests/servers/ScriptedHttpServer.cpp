@@ -249,6 +249,11 @@ void ScriptedHttpServer::answer(Connection& connection, ScriptedAnswer scripted)
     switch (scripted.behaviour) {
     case Behaviour::stall:
         return;
+    case Behaviour::answerThenClose:
+        m_requests[connection.answeringIndex].answeredAt = m_clock.monotonicNow();
+        socket->write(head(scripted) + scripted.body);
+        socket->disconnectFromHost();
+        return;
     case Behaviour::closeEarly:
         socket->disconnectFromHost();
         return;

@@ -46,6 +46,7 @@ struct ScriptedAnswer {
         answer, // status line, headers, Content-Length and body
         stall, // reads the request and never answers; the connection stays open
         closeEarly, // reads the request and closes the connection without a byte
+        answerThenClose, // answers as `answer` does, then closes the connection
         closeMidBody, // sends the headers and the first half of the body, then closes
         trickle, // sends the headers, then the body in `pieces` parts, one every `delay`
     };
@@ -89,6 +90,7 @@ public:
 
     QList<RecordedRequest> requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
+    int openConnections() const { return int(m_connections.size()); }
     // Runs the event loop until `count` requests have arrived or `timeoutMs` passed.
     bool waitForRequests(int count, int timeoutMs = generousDeadlineMs);
 
