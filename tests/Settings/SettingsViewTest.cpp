@@ -50,6 +50,14 @@ protected:
         return selected;
     }
 
+    // Shown as the window that takes the keys.
+    static void showActive(SettingsView& view)
+    {
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    }
+
     static TabPill* pill(const SettingsView& view, const QString& raw)
     {
         for (TabPill* pill : view.pills()) {
@@ -211,9 +219,7 @@ TEST_F(SettingsViewTest, TabGoesFromTheTabBarToThePagesFirstControl)
 {
     SettingsSelection selection(Tab::general);
     SettingsView view(hotkeys.get(), selection);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_NO_FATAL_FAILURE(showActive(view));
     TabPill* last = view.pills().back();
     last->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(last->hasFocus());
@@ -228,9 +234,7 @@ TEST_F(SettingsViewTest, APillChosenWithTheKeyboardKeepsTheFocus)
 {
     SettingsSelection selection(Tab::general);
     SettingsView view(hotkeys.get(), selection);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_NO_FATAL_FAILURE(showActive(view));
     for (const char* raw : { "dictionary", "keys" }) {
         TabPill* chosen = pill(view, raw);
         ASSERT_TRUE(chosen) << raw;
