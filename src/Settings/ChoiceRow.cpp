@@ -16,6 +16,8 @@ ChoiceRow::ChoiceRow(bool isSelected, const QString& name, const QString& identi
     QWidget* parent)
     : SelectableRow(name, isSelected, std::move(action), parent)
 {
+    // One row of its card is chosen at a time: assistive technology reads it as a radio button.
+    setAutoExclusive(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(10);

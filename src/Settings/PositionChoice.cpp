@@ -89,6 +89,8 @@ PositionChoice::PositionChoice(
     , m_position(position)
     , m_dot(new RadioDot(isSelected, 14))
 {
+    // One row of its card is chosen at a time: assistive technology reads it as a radio button.
+    setAutoExclusive(true);
     setObjectName(position.rawValue());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,8 @@ namespace quendle {
 StyleRow::StyleRow(TextStyle style, bool isSelected, std::function<void()> action, QWidget* parent)
     : SelectableRow(style.displayName(), isSelected, std::move(action), parent)
 {
+    // One row of its card is chosen at a time: assistive technology reads it as a radio button.
+    setAutoExclusive(true);
     setObjectName(style.rawValue());
     setAccessibleDescription(style.sample());
     auto* row = new QHBoxLayout(this);
