@@ -35,6 +35,16 @@ namespace {
 // content clear of a transparent title bar is only a margin.
 constexpr int topStrip = 16;
 
+// The last widget of a subtree in its window's Tab order: a subtree joins the chain whole.
+QWidget* lastInFocusChain(QWidget* root)
+{
+    QWidget* last = root;
+    for (QWidget* next = root->nextInFocusChain(); root->isAncestorOf(next);
+         next = next->nextInFocusChain())
+        last = next;
+    return last;
+}
+
 } // namespace
 
 OnboardingView::OnboardingView(HotkeyManager& hotkeys, std::function<void()> openHotkeySettings,
@@ -179,6 +189,11 @@ void OnboardingView::rebuildRows()
         auto* row = new StepRow(*m_model, step, ++number);
         m_card->addRow(row);
         m_rows.push_back(row);
+    }
+    // Rows made after the footer would otherwise be reached after it.
+    if (!m_rows.empty()) {
+        QWidget::setTabOrder(lastInFocusChain(m_rows.back()), m_later);
+        QWidget::setTabOrder(m_later, m_start);
     }
 }
 

@@ -163,6 +163,9 @@ QScrollArea* SettingsView::makeContentArea()
     m_content->setWidgetResizable(true);
     m_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes from the tab bar to the page's first control: the frame itself has no name to
+    // read and shows no focus. Tabbing through the page still scrolls it.
+    m_content->setFocusPolicy(Qt::NoFocus);
     auto* inset = new QWidget;
     auto* layout = new QVBoxLayout(inset);
     layout->setContentsMargins(24, 20, 24, 24);
@@ -176,6 +179,12 @@ QScrollArea* SettingsView::makeContentArea()
 
 void SettingsView::buildTabBar()
 {
+    // The pill chosen from the keyboard keeps the focus in its new make.
+    QString focused;
+    for (TabPill* pill : m_pills) {
+        if (pill->hasFocus())
+            focused = pill->objectName();
+    }
     for (TabPill* pill : m_pills)
         discard(pill);
     m_pills.clear();
@@ -188,6 +197,8 @@ void SettingsView::buildTabBar()
         pill->setObjectName(tab.rawValue());
         m_pillRow->addWidget(pill);
         pill->show();
+        if (pill->objectName() == focused)
+            pill->setFocus(Qt::TabFocusReason);
         m_pills.push_back(pill);
     }
 }

@@ -215,9 +215,13 @@ void SpeechLanguagesSection::rebuildGrid()
     }
     m_tiles.clear();
     const QStringList codes = m_order.visible(m_model.spokenLanguages(), m_search->text());
+    // Tiles made now would otherwise be reached by Tab after everything else in the window.
+    QWidget* previous = m_search;
     for (int i = 0; i < codes.size(); ++i) {
         QWidget* made = tile(codes[i]);
         m_gridLayout->addWidget(made, i / 3, i % 3);
+        QWidget::setTabOrder(previous, made);
+        previous = made;
         m_tiles.emplace_back(made);
         if (codes[i] == focused)
             made->setFocus();

@@ -262,6 +262,30 @@ TEST_F(OnboardingViewTest, AKeyTypedIntoTheRowIsCheckedWithOpenAIAndSavedTrimmed
     EXPECT_EQ(openAI.requests().last().header("Authorization"), "Bearer sk-good");
 }
 
+// Tab goes down the window as it reads: the step rows, made after the footer, come before it.
+TEST_F(OnboardingViewTest, TabReachesTheStepRowsBeforeTheFooter)
+{
+    setMode(ServiceMode::ownKey);
+    open();
+    QWidget* window = controller->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* first = view().picker()->card(DictationStyle::hold);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::spinUntil([&] { return first->hasFocus(); }));
+    QList<QWidget*> reached;
+    while (!reached.contains(QApplication::focusWidget()) && reached.size() < 50) {
+        reached.append(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const qsizetype keyField = reached.indexOf(row(Step::key).keyField());
+    const qsizetype later = reached.indexOf(view().laterButton());
+    ASSERT_GE(keyField, 0);
+    ASSERT_GE(later, 0);
+    EXPECT_LT(keyField, later);
+    EXPECT_EQ(later, reached.size() - 1) << "the footer's Later is not the last control";
+}
+
 TEST_F(OnboardingViewTest, TheChecklistDrawsInBothSchemes)
 {
     setMode(ServiceMode::ownKey);

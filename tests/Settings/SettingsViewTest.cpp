@@ -9,6 +9,7 @@
 #include "support/Pixels.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -203,6 +204,43 @@ TEST_F(SettingsViewTest, OnlyTheSelectedPillReportsItselfSelectedToAssistiveTech
     EXPECT_EQ(keys->text(QAccessible::Name), "Hotkeys");
     EXPECT_TRUE(keys->state().selected);
     EXPECT_FALSE(general->state().selected);
+}
+
+// Tab leaves the tab bar for the page's first control, with no stop on the page's frame.
+TEST_F(SettingsViewTest, TabGoesFromTheTabBarToThePagesFirstControl)
+{
+    SettingsSelection selection(Tab::general);
+    SettingsView view(hotkeys.get(), selection);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    TabPill* last = view.pills().back();
+    last->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(last->hasFocus());
+    QTest::keyClick(last, Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(view.tabContent()->isAncestorOf(focused)) << focused->metaObject()->className();
+}
+
+// A tab chosen with the keyboard keeps the focus on its pill, so the next key goes on from there.
+TEST_F(SettingsViewTest, APillChosenWithTheKeyboardKeepsTheFocus)
+{
+    SettingsSelection selection(Tab::general);
+    SettingsView view(hotkeys.get(), selection);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    for (const char* raw : { "dictionary", "keys" }) {
+        TabPill* chosen = pill(view, raw);
+        ASSERT_TRUE(chosen) << raw;
+        chosen->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chosen, Qt::Key_Space);
+        EXPECT_EQ(selection.tab().rawValue(), QString::fromLatin1(raw));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << raw;
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(raw));
+    }
 }
 
 TEST_F(SettingsViewTest, TitleBarAndSelectedPillAreDrawnInTheirPaletteColours)

@@ -6,11 +6,15 @@
 #include "Settings/SpeechLanguagesPicker.h"
 #include "Settings/SpeechLanguagesSection.h"
 #include "Support/LocalizedSearch.h"
+#include "support/FinishTask.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -148,6 +152,39 @@ TEST_F(SpeechLanguagesSectionTest, TilesPickAndDropThroughTheModelAndAutomaticDi
     EXPECT_FALSE(section.picker()->isEnabled());
     EXPECT_EQ(section.summaryLabel()->text(), QStringLiteral("Auto · more than 50 languages"));
     EXPECT_EQ(Preferences::spokenLanguages().picked, QStringList { "de" }) << "the picks stay";
+}
+
+// The grid is remade on every pick; Tab still goes from the search field through the tiles in
+// grid order and on to what follows the section.
+TEST_F(SpeechLanguagesSectionTest, TabGoesFromTheSearchFieldThroughTheTilesInGridOrder)
+{
+    Preferences::setSpokenLanguages(picked({ "en" }));
+    GeneralTabModel model;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* section = new SpeechLanguagesSection(model);
+    layout->addWidget(section);
+    auto* after = new QPushButton(QStringLiteral("After"));
+    layout->addWidget(after);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(tile(*section, "ru"), Qt::LeftButton);
+    const std::vector<QWidget*> tiles = section->tiles();
+    ASSERT_FALSE(tiles.empty());
+    // Widgets added to a shown window show on the next turn of the event loop.
+    ASSERT_TRUE(test::spinUntil([&] { return tiles.back()->isVisible(); }));
+    section->searchField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(section->searchField()->hasFocus());
+    for (QWidget* expected : tiles) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), expected)
+            << expected->objectName().toStdString() << " "
+            << QApplication::focusWidget()->metaObject()->className() << " "
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
 }
 
 } // namespace
