@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 #include "Platform/Application/SingleInstance.h"
 #include "Platform/Application/TerminationSignals.h"
+#include "Platform/Sound/SoundPlayer.h"
 #include "Settings/SettingsWindowController.h"
 
 #include <QApplication>
@@ -30,5 +31,9 @@ int main(int argc, char** argv)
         [&delegate] { delegate->applicationWillTerminate(); });
     QTimer::singleShot(
         0, delegate.get(), [&delegate] { delegate->applicationDidFinishLaunching(); });
-    return application.exec();
+    const int status = application.exec();
+    // The cues' players belong to the multimedia back end, which ends with the application
+    // object; a player still standing when static objects go corrupts the heap on the way out.
+    SoundPlayer::setShared(nullptr);
+    return status;
 }

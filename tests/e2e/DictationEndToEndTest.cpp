@@ -52,6 +52,26 @@ TEST_F(DictationEndToEndTest, OwnKeySendsTheSpeechToOpenAIAndTypesTheTranscript)
     ASSERT_NO_FATAL_FAILURE(stopProgram());
 }
 
+// The start and end cues are played by objects that outlive the dictation; ending the
+// program after they played must still be a clean exit.
+TEST_F(DictationEndToEndTest, EndingTheProgramAfterTheCuesPlayedIsACleanExit)
+{
+    defaults().setBool(QStringLiteral("playSounds"), true);
+    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
+    ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
+    m_openAI.server().setFallback(ScriptedAnswer::json(
+        200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
+    ASSERT_NO_FATAL_FAILURE(startTarget());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    ASSERT_NO_FATAL_FAILURE(dictate());
+
+    ASSERT_TRUE(
+        waitForText([](const QString& text) { return text == openAITranscript; }, uploadTimeoutMs))
+        << m_program->output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(stopProgram());
+}
+
 TEST_F(DictationEndToEndTest, ServiceThatAsksForOnDeviceGetsTheSpeechTranscribedHere)
 {
     FakeQuendleService service;
