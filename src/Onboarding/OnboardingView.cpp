@@ -8,11 +8,11 @@
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 #include "Hotkeys/HotkeyManager.h"
-#include "Onboarding/AppMark.h"
 #include "Onboarding/DictationStylePicker.h"
 #include "Onboarding/FinishedScreen.h"
 #include "Onboarding/LabelStyle.h"
 #include "Onboarding/LinkButton.h"
+#include "Onboarding/MarkHeader.h"
 #include "Onboarding/ProgressCapsules.h"
 #include "Onboarding/SignInView.h"
 #include "Onboarding/StepRow.h"
@@ -131,19 +131,10 @@ QWidget* OnboardingView::makeChecklist()
 
 QWidget* OnboardingView::makeHeader()
 {
-    auto* header = new QWidget;
-    auto* line = new QHBoxLayout(header);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(16);
-    line->addWidget(new AppMark, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    m_title = new QLabel(localized("Let's set Quendle up"));
-    m_subtitle = new QLabel;
-    LabelStyle::wrap(*m_subtitle);
-    texts->addWidget(m_title);
-    texts->addWidget(m_subtitle);
-    line->addLayout(texts, 1);
+    auto* header = new MarkHeader;
+    m_title = header->title();
+    m_title->setText(localized("Let's set Quendle up"));
+    m_subtitle = header->subtitle();
     return header;
 }
 

@@ -7,11 +7,11 @@
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/WarningStrip.h"
-#include "Onboarding/AppMark.h"
 #include "Onboarding/CodeBoxes.h"
 #include "Onboarding/FieldFrame.h"
 #include "Onboarding/LabelStyle.h"
 #include "Onboarding/LinkButton.h"
+#include "Onboarding/MarkHeader.h"
 #include "Onboarding/ResendLink.h"
 #include "Platform/Appearance/ColorScheme.h"
 #include "Settings/Preferences.h"
@@ -75,18 +75,9 @@ SignInView::SignInView(std::function<void()> onSignedIn, QWidget* parent)
 
 QWidget* SignInView::makeHeader()
 {
-    auto* header = new QWidget;
-    auto* line = row(16);
-    header->setLayout(line);
-    line->addWidget(new AppMark, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    m_title = new QLabel;
-    m_subtitle = new QLabel;
-    LabelStyle::wrap(*m_subtitle);
-    texts->addWidget(m_title);
-    texts->addWidget(m_subtitle);
-    line->addLayout(texts, 1);
+    auto* header = new MarkHeader;
+    m_title = header->title();
+    m_subtitle = header->subtitle();
     return header;
 }
 
