@@ -1,0 +1,131 @@
+#include "support/WindowManager.h"
+
+#include "support/FinishTask.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quendle::test {
+
+namespace {
+
+QProcessEnvironment withDisplay(QProcessEnvironment environment, const QString& display)
+{
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
+
+QByteArray xprop(const QString& display, const QStringList& arguments)
+{
+    QProcess query;
+    query.setProcessEnvironment(withDisplay(QProcessEnvironment::systemEnvironment(), display));
+    query.start(QStringLiteral("xprop"), arguments);
+    if (!query.waitForFinished(generousDeadlineMs) || query.exitCode() != 0)
+        return {};
+    return query.readAllStandardOutput();
+}
+
+// A window manager names a window of its own in the root window's _NET_SUPPORTING_WM_CHECK
+// once it manages the screen. The property outlives a manager that ended, so the window it
+// names must still exist.
+bool windowManagerAnnounced(const QString& display)
+{
+    const QByteArray root
+        = xprop(display, { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+    const qsizetype at = root.indexOf("# ");
+    if (at < 0)
+        return false;
+    const QString window = QString::fromLatin1(root.mid(at + 2).trimmed());
+    return !xprop(display, { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME") })
+                .isEmpty();
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > generousDeadlineMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+WindowManager::WindowManager(const QString& display)
+{
+    m_process.setProcessEnvironment(withDisplay(QProcessEnvironment::systemEnvironment(), display));
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    m_running = m_process.waitForStarted(generousDeadlineMs) && waitUntil([&] {
+        return m_process.state() == QProcess::Running && windowManagerAnnounced(display);
+    });
+}
+
+WindowManager::~WindowManager()
+{
+    stop(m_process);
+}
+
+PrivateDesktop::PrivateDesktop(QSize screen, bool withWindowManager)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return;
+    // The server names the display it found free on the descriptor it is given.
+    m_server.setChildProcessModifier([write = pipeFds[1]] { dup2(write, 3); });
+    m_server.setStandardOutputFile(QProcess::nullDevice());
+    m_server.setStandardErrorFile(QProcess::nullDevice());
+    m_server.start(QStringLiteral("Xvfb"),
+        { QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"),
+            QStringLiteral("0"),
+            QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-ac") });
+    close(pipeFds[1]);
+    QByteArray number;
+    char c = 0;
+    if (m_server.waitForStarted(generousDeadlineMs)) {
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number.append(c);
+    }
+    close(pipeFds[0]);
+    if (number.isEmpty())
+        return;
+    m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    if (withWindowManager)
+        m_windowManager = std::make_unique<WindowManager>(m_display);
+}
+
+PrivateDesktop::~PrivateDesktop()
+{
+    m_windowManager.reset();
+    stop(m_server);
+}
+
+bool PrivateDesktop::isReady() const
+{
+    return !m_display.isEmpty() && (!m_windowManager || m_windowManager->isRunning());
+}
+
+QProcessEnvironment PrivateDesktop::environment(QProcessEnvironment base) const
+{
+    return withDisplay(std::move(base), m_display);
+}
+
+} // namespace quendle::test
