@@ -224,7 +224,8 @@ void OnboardingView::showScreen(Screen screen)
         retireSignIn();
     m_checklist->setVisible(screen == Screen::checklist);
     if (screen == Screen::signIn && !m_signIn) {
-        m_signIn = new SignInView([model = m_model.get()] { model->refresh(); });
+        m_signIn
+            = new SignInView(m_model->session(), [model = m_model.get()] { model->refresh(); });
         m_screens->addWidget(m_signIn);
     }
     if (screen == Screen::finished && !m_finished) {

@@ -52,6 +52,11 @@ OnboardingWindowController::~OnboardingWindowController() = default;
 
 QCoro::Task<bool> OnboardingWindowController::isNeeded()
 {
+    return isNeeded(AccountSession::shared());
+}
+
+QCoro::Task<bool> OnboardingWindowController::isNeeded(AccountSession& session)
+{
     if (Preferences::forcesOnboarding())
         co_return true;
     if (!PermissionsService::allGranted())
@@ -64,7 +69,6 @@ QCoro::Task<bool> OnboardingWindowController::isNeeded()
         } catch (const KeychainStore::Failure&) {
         }
     } else {
-        auto& session = AccountSession::shared();
         co_await session.tokenChecked();
         if (!session.isSignedIn() && session.knowsWhetherSignedIn())
             co_return true;

@@ -9,6 +9,7 @@
 
 namespace quendle {
 
+class AccountSession;
 class HotkeyManager;
 class OnboardingView;
 
@@ -29,6 +30,8 @@ public:
     // when the keyring has answered, and a keyring that cannot answer counts as holding the
     // key or token.
     static QCoro::Task<bool> isNeeded();
+    // The same over the given account session in place of the program's one.
+    static QCoro::Task<bool> isNeeded(AccountSession& session);
 
     void show();
     void close();

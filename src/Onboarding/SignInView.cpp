@@ -53,9 +53,14 @@ FieldFrame::Stroke fieldBorder(bool focused)
 } // namespace
 
 SignInView::SignInView(std::function<void()> onSignedIn, QWidget* parent)
+    : SignInView(AccountSession::shared(), std::move(onSignedIn), parent)
+{
+}
+
+SignInView::SignInView(AccountSession& session, std::function<void()> onSignedIn, QWidget* parent)
     : QWidget(parent)
-    , m_model(new SignInModel(
-          AccountSession::shared(), std::move(onSignedIn), &ServerAPI::live, Clock::system(), this))
+    , m_model(
+          new SignInModel(session, std::move(onSignedIn), &ServerAPI::live, Clock::system(), this))
 {
     setAccessibleName(localized("Sign in to Quendle"));
     auto* layout = column(this, 22);

@@ -9,6 +9,7 @@ class QLineEdit;
 
 namespace quendle {
 
+class AccountSession;
 class BrenButton;
 class CodeBoxes;
 class LinkButton;
@@ -24,9 +25,12 @@ class SignInView : public QWidget {
 public:
     enum class Field { email, code };
 
-    // The model is its own, over the program's one account session; `onSignedIn` runs after a
-    // successful verification, once the session is signed in and refreshed.
+    // The model is its own, over the given account session (the program's one unless told
+    // another); `onSignedIn` runs after a successful verification, once the session is signed
+    // in and refreshed.
     explicit SignInView(std::function<void()> onSignedIn, QWidget* parent = nullptr);
+    SignInView(
+        AccountSession& session, std::function<void()> onSignedIn, QWidget* parent = nullptr);
 
     SignInModel& model() const { return *m_model; }
     bool isCodePhase() const;

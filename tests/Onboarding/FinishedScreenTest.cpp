@@ -25,7 +25,7 @@ protected:
     {
         model = std::make_unique<OnboardingModel>(*manager,
             OnboardingModel::Environment {
-                nullptr, &clock, QUrl(QStringLiteral("http://127.0.0.1:9")) });
+                &session, &clock, QUrl(QStringLiteral("http://127.0.0.1:9")) });
         screen = std::make_unique<FinishedScreen>(
             *model, [this] { ++hotkeySettingsOpened; }, [this] { ++closed; });
         return *screen;
@@ -142,7 +142,8 @@ TEST(DictationStylePickerTest, CardsSpellOutTheSidesInTheDesktopsKeyNames)
 
 TEST_F(FinishedScreenTest, BothCardsHaveTheHeightOfTheTallerOne)
 {
-    model = std::make_unique<OnboardingModel>(*manager);
+    model = std::make_unique<OnboardingModel>(
+        *manager, OnboardingModel::Environment { &session, &clock, {} });
     DictationStylePicker picker([&](DictationStyle style) { return model->hotkey(style); },
         [&](DictationStyle style) { model->choose(style); }, [] {});
     picker.setFixedWidth(476);

@@ -50,10 +50,8 @@ protected:
     {
         KeychainStore().save(QStringLiteral("sk-stored"), KeychainStore::Account::openAIKey);
     }
-    static void signIn()
-    {
-        finish(AccountSession::shared().didSignIn(QStringLiteral("device-token")));
-    }
+    void signIn() { finish(session.didSignIn(QStringLiteral("device-token"))); }
+    void signOut() { finish(session.signOut()); }
     void grantBoth()
     {
         permissions->accessibilityTrusted = true;

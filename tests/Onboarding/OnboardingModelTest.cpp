@@ -29,7 +29,7 @@ protected:
     OnboardingModel& makeModel()
     {
         model = std::make_unique<OnboardingModel>(
-            *manager, OnboardingModel::Environment { nullptr, &clock, openAI.baseUrl() });
+            *manager, OnboardingModel::Environment { &session, &clock, openAI.baseUrl() });
         return *model;
     }
     void refresh() { test::finish(model->refreshed()); }
@@ -93,10 +93,10 @@ TEST_F(OnboardingModelTest, ARefreshFindsEachStepDoneFromTheLiveFacts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setMode(c.mode);
-        if (c.signedIn && !AccountSession::shared().isSignedIn())
+        if (c.signedIn && !session.isSignedIn())
             signIn();
-        if (!c.signedIn && AccountSession::shared().isSignedIn())
-            test::finish(AccountSession::shared().signOut());
+        if (!c.signedIn && session.isSignedIn())
+            signOut();
         permissions->microphone = c.microphone;
         permissions->accessibilityTrusted = c.trusted;
         if (c.key)
@@ -146,7 +146,7 @@ TEST_F(OnboardingModelTest, TheSignInRowFollowsTheSessionWithoutARefresh)
     EXPECT_FALSE(model->needsSignIn());
     EXPECT_EQ(Step(Step::signIn).detail(model->session()), QStringLiteral("someone@example.com"));
     setMode(ServiceMode::ownKey);
-    test::finish(AccountSession::shared().signOut());
+    signOut();
     EXPECT_FALSE(model->needsSignIn());
 }
 

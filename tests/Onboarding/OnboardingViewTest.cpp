@@ -46,7 +46,7 @@ protected:
     {
         controller = std::make_unique<OnboardingWindowController>(
             manager.get(), [this] { ++hotkeySettingsOpened; },
-            OnboardingModel::Environment { nullptr, &clock, openAI.baseUrl() });
+            OnboardingModel::Environment { &session, &clock, openAI.baseUrl() });
         controller->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
         settle();
@@ -187,10 +187,13 @@ TEST_F(OnboardingViewTest, TheHotkeySettingsLinkClosesTheWindowFirst)
     setMode(ServiceMode::ownKey);
     open();
     bool wasVisible = true;
-    controller = std::make_unique<OnboardingWindowController>(manager.get(), [&] {
-        wasVisible = controller->window()->isVisible();
-        ++hotkeySettingsOpened;
-    });
+    controller = std::make_unique<OnboardingWindowController>(
+        manager.get(),
+        [&] {
+            wasVisible = controller->window()->isVisible();
+            ++hotkeySettingsOpened;
+        },
+        OnboardingModel::Environment { &session, &clock, openAI.baseUrl() });
     controller->show();
     QTest::mouseClick(controller->view()->picker()->settingsLink(), Qt::LeftButton);
     EXPECT_EQ(hotkeySettingsOpened, 1);

@@ -16,6 +16,8 @@ protected:
     static Hotkey defaultOf(DictationStyle style) { return style.defaultHotkey(); }
 };
 
+// Each row is a launch: the account session is made from what the keyring holds, and the
+// keyring may hang, as a stalled daemon does, until its calls give up.
 TEST_F(OnboardingWindowControllerTest, IsNeededTakesItsRulesInOrder)
 {
     struct Case {
@@ -25,9 +27,10 @@ TEST_F(OnboardingWindowControllerTest, IsNeededTakesItsRulesInOrder)
         bool trusted;
         ServiceMode mode;
         bool key;
-        bool signedIn;
+        bool token;
         std::optional<HotkeyAction> bound;
         bool needed;
+        bool keyringHangs = false;
     };
     const Case cases[] = {
         { "forced, though everything is in place", true, Mic::authorized, true,
@@ -46,6 +49,12 @@ TEST_F(OnboardingWindowControllerTest, IsNeededTakesItsRulesInOrder)
             ServiceMode::service, false, true, HotkeyAction::dictatePushToTalk, false },
         { "own key with a key and the toggle, never signed in", false, Mic::authorized, true,
             ServiceMode::ownKey, true, false, HotkeyAction::dictateToggle, false },
+        { "own key, the keyring cannot say whether a key is stored", false, Mic::authorized, true,
+            ServiceMode::ownKey, false, false, HotkeyAction::dictateToggle, false, true },
+        { "service, the keyring cannot say whether a token is stored", false, Mic::authorized, true,
+            ServiceMode::service, false, false, HotkeyAction::dictatePushToTalk, false, true },
+        { "with a hung keyring the bindings still decide", false, Mic::authorized, true,
+            ServiceMode::service, false, false, HotkeyAction::dictateRaw, true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,27 +64,32 @@ TEST_F(OnboardingWindowControllerTest, IsNeededTakesItsRulesInOrder)
         permissions->microphone = c.microphone;
         permissions->accessibilityTrusted = c.trusted;
         setMode(c.mode);
-        if (c.key)
-            storeKey();
-        else
-            KeychainStore().remove(KeychainStore::Account::openAIKey);
-        if (c.signedIn != AccountSession::shared().isSignedIn()) {
-            if (c.signedIn)
-                signIn();
+        const KeychainStore keychain;
+        for (const auto& [stored, account] : { std::pair(c.key, KeychainStore::Account::openAIKey),
+                 std::pair(c.token, KeychainStore::Account::deviceToken) }) {
+            if (stored)
+                keychain.save(QStringLiteral("stored"), account);
             else
-                test::finish(AccountSession::shared().signOut());
+                keychain.remove(account);
         }
         makeManager();
         if (c.bound)
             manager->store().set(defaultOf(DictationStyle::hold), *c.bound);
-        EXPECT_EQ(test::finish(OnboardingWindowController::isNeeded()), c.needed);
+        if (c.keyringHangs)
+            secrets->hang();
+        AccountSession launched { KeychainStore() };
+        EXPECT_EQ(test::finish(OnboardingWindowController::isNeeded(launched),
+                      KeychainStore::answerBound + std::chrono::seconds(30)),
+            c.needed);
+        secrets->letGo();
     }
     EXPECT_TRUE(permissions->openedPages.isEmpty());
 }
 
 TEST_F(OnboardingWindowControllerTest, ShowCentresOnlyAWindowThatIsNotOnScreen)
 {
-    OnboardingWindowController controller(manager.get(), [] {});
+    OnboardingWindowController controller(
+        manager.get(), [] {}, OnboardingModel::Environment { &session, &clock, {} });
     EXPECT_EQ(controller.window(), nullptr);
     controller.show();
     QWidget* window = controller.window();

@@ -10,8 +10,9 @@
 
 namespace quendle::test {
 
-// The program's own account session, as the screens use it, talking to the Quendle service on
-// 127.0.0.1 and keeping its token in a keyring in memory.
+// An account session of the test's own, made as the program makes its one at launch, talking
+// to the Quendle service on 127.0.0.1 and keeping its token in a keyring in memory: every test
+// starts signed out, from what its own keyring holds.
 class ServiceFixture : public ::testing::Test {
 protected:
     ServiceFixture() { pointServiceAt(service.baseURL()); }
@@ -31,6 +32,7 @@ protected:
 
     ScopedFakeSecretStore secrets;
     FakeQuendleService service;
+    AccountSession session { KeychainStore() };
 };
 
 } // namespace quendle::test

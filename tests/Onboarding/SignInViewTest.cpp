@@ -31,7 +31,7 @@ class SignInViewTest : public test::ServiceFixture {
 protected:
     SignInViewTest()
         : scheme(false)
-        , view([this] { ++signedInCalls; })
+        , view(session, [this] { ++signedInCalls; })
     {
         view.resize(540, 420);
         view.show();
@@ -98,7 +98,7 @@ TEST_F(SignInViewTest, SignsInWithTheCodeTypedIntoTheBoxes)
     type(QStringLiteral("6"));
     ASSERT_TRUE(test::spinUntil([&] { return signedInCalls == 1; }));
 
-    EXPECT_TRUE(AccountSession::shared().isSignedIn());
+    EXPECT_TRUE(session.isSignedIn());
     const auto verify = service.requests(QStringLiteral("/v1/auth/verify"));
     ASSERT_EQ(verify.size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(verify.first().body).object();

@@ -19,7 +19,7 @@ protected:
     OnboardingModel& makeModel()
     {
         model = std::make_unique<OnboardingModel>(
-            *manager, OnboardingModel::Environment { nullptr, &clock, openAI.baseUrl() });
+            *manager, OnboardingModel::Environment { &session, &clock, openAI.baseUrl() });
         test::finish(model->refreshed());
         return *model;
     }
