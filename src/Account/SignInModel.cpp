@@ -64,19 +64,21 @@ void SignInModel::setEmail(const QString& value)
 
 void SignInModel::setCode(const QString& value)
 {
-    const qsizetype previousLength = m_code.size();
     const QString cleaned = cleanedCode(value);
-    if (cleaned != m_code) {
+    const bool changed = cleaned != m_code;
+    if (changed) {
         m_code = cleaned;
         Q_EMIT codeChanged();
     } else if (value != cleaned) {
         // The field shows what was typed; it must show the cleaned code instead.
         Q_EMIT codeChanged();
     }
-    if (m_code.size() < codeLength && m_codeProblem == CodeProblem::wrong)
+    // The refused code is gone once edited, also when six other digits replace it.
+    if (m_codeProblem == CodeProblem::wrong && (m_code.size() < codeLength || changed))
         setCodeProblem(std::nullopt);
-    // A cleaned paste verifies too: the sign-in view has no button to confirm it.
-    if (m_code.size() == codeLength && previousLength < codeLength)
+    // A cleaned paste verifies too, and so does a code pasted over a refused one: six new
+    // digits are what the user means to send.
+    if (changed && m_code.size() == codeLength)
         verify();
 }
 
@@ -116,6 +118,12 @@ void SignInModel::verify()
     const QString address = m_phase.email;
     const QString code = m_code;
     run([this, address, code] { return exchangeCode(address, code); });
+}
+
+void SignInModel::confirmCode()
+{
+    if (!m_codeProblem)
+        verify();
 }
 
 void SignInModel::run(std::function<QCoro::Task<>()> operation)

@@ -52,7 +52,8 @@ public:
     const QString& email() const { return m_email; }
     void setEmail(const QString& value);
     const QString& code() const { return m_code; }
-    // Keeps the decimal digits alone, as ASCII, at most six; verifies when the sixth arrives.
+    // Keeps the decimal digits alone, as ASCII, at most six; verifies whenever that leaves six
+    // digits that differ from what the code held, typed or pasted over an earlier code alike.
     void setCode(const QString& value);
     bool busy() const { return m_busy; }
     const std::optional<CodeProblem>& codeProblem() const { return m_codeProblem; }
@@ -66,6 +67,9 @@ public:
     void resend();
     void changeEmail();
     void verify();
+    // The user's confirmation (Return): sends the six digits again unless the service refused
+    // them, as after a request that never reached it or one made while another ran.
+    void confirmCode();
 
     static QString deviceName();
     static QString cleanedCode(const QString& text);

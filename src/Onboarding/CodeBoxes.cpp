@@ -25,8 +25,10 @@ CodeBoxes::CodeBoxes(QWidget* parent)
 {
     setFixedSize(count * boxWidth + (count - 1) * spacing + 2 * swingRoom, boxHeight);
     // The keyboard goes straight to the hidden field; the row itself is never a stop of its own.
-    setFocusProxy(m_field);
+    // The policy comes first: once the field is the proxy, it would be handed on to the field,
+    // which Tab would then pass by.
     setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(m_field);
     setCursor(Qt::IBeamCursor);
     // Invisible but able to hold the keyboard, so typing, deleting and pasting reach it.
     m_field->setGeometry(0, 0, 1, 1);
@@ -35,6 +37,7 @@ CodeBoxes::CodeBoxes(QWidget* parent)
     m_field->setAccessibleName(localized("Code from the email"));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, &CodeBoxes::edited);
+    connect(m_field, &QLineEdit::returnPressed, this, &CodeBoxes::confirmed);
     m_shake->setEasingCurve(QEasingCurve::Linear);
     m_shake->setDuration(Shake::durationMs);
     connect(m_shake, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

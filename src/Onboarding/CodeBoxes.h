@@ -43,6 +43,8 @@ public:
 Q_SIGNALS:
     // The hidden field's text after the user typed, deleted or pasted.
     void edited(const QString& text);
+    // Return in the hidden field.
+    void confirmed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

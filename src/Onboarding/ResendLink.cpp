@@ -22,7 +22,12 @@ ResendLink::ResendLink(std::function<void()> action, Clock& clock, QWidget* pare
     layout->setSpacing(0);
     layout->addWidget(m_countdown);
     layout->addWidget(m_button);
-    m_timer = m_clock.repeating(std::chrono::seconds(1), [this] { tick(); });
+    m_timer = m_clock.repeating(std::chrono::seconds(1), [this] {
+        const bool wasCounting = isCounting();
+        tick();
+        if (isCounting() != wasCounting)
+            Q_EMIT countingChanged();
+    });
     tick();
 }
 

@@ -34,6 +34,11 @@ public:
     QLabel* countdownLabel() const { return m_countdown; }
     LinkButton* button() const { return m_button; }
 
+Q_SIGNALS:
+    // The time ran out (or, the clock set back, started again) between two redraws; a new
+    // `display` says nothing.
+    void countingChanged();
+
 private:
     Clock& m_clock;
     std::optional<QDateTime> m_availableAt;

@@ -143,6 +143,8 @@ QWidget* SignInView::makeCodeSection()
     actions->addStretch(1);
     layout->addLayout(actions);
     connect(m_boxes, &CodeBoxes::edited, m_model, &SignInModel::setCode);
+    connect(m_boxes, &CodeBoxes::confirmed, m_model, &SignInModel::confirmCode);
+    connect(m_resend, &ResendLink::countingChanged, this, &SignInView::render);
     return m_codeSection;
 }
 
@@ -174,6 +176,7 @@ void SignInView::connectModel()
              &SignInModel::messageChanged, &SignInModel::resendAtChanged })
         connect(m_model, signal, this, &SignInView::render);
     connect(m_model, &SignInModel::phaseChanged, this, &SignInView::focusForPhase);
+    connect(m_model, &SignInModel::busyChanged, this, &SignInView::returnToCode);
 }
 
 bool SignInView::isCodePhase() const
@@ -207,6 +210,19 @@ void SignInView::focusForPhase()
         m_boxes->field()->setFocus(Qt::OtherFocusReason);
     else
         m_email->setFocus(Qt::OtherFocusReason);
+}
+
+// A request that ends in the code step, a new code or a refusal alike, leaves the user about
+// to type a code: the keyboard goes back to the boxes from wherever it went in this view (the
+// button pressed may have gone), but is not taken from elsewhere in the window.
+void SignInView::returnToCode()
+{
+    if (m_model->busy() || !isCodePhase() || !isVisible())
+        return;
+    const QWidget* current = window()->focusWidget();
+    if (current && current != this && !isAncestorOf(current))
+        return;
+    m_boxes->field()->setFocus(Qt::OtherFocusReason);
 }
 
 void SignInView::render()
@@ -253,11 +269,14 @@ void SignInView::render()
             localized("That code doesn’t match. Check the latest email and try again."));
         LabelStyle::apply(*m_problem, 12, QFont::Normal, Palette::recording());
     }
-    const bool expired = problem == SignInModel::CodeProblem::expired;
-    m_newCode->setVisible(expired);
-    m_newCode->setEnabled(!model.busy());
-    m_resend->setVisible(!expired);
+    // An expired code is replaced at once unless the service asked to wait: then the wait
+    // counts down where the button goes.
     m_resend->display(model.resendAt(), model.busy());
+    const bool expired = problem == SignInModel::CodeProblem::expired;
+    const bool waiting = m_resend->isCounting();
+    m_newCode->setVisible(expired && !waiting);
+    m_newCode->setEnabled(!model.busy());
+    m_resend->setVisible(!expired || waiting);
 
     m_offline->setVisible(model.offline().has_value());
     m_offline->textLabel()->setText(model.offline().value_or(QString()));

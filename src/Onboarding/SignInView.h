@@ -60,6 +60,7 @@ private:
     void connectModel();
     void render();
     void focusForPhase();
+    void returnToCode();
 
     SignInModel* m_model;
     QLabel* m_title = nullptr;

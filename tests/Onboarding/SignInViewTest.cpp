@@ -148,23 +148,38 @@ TEST_F(SignInViewTest, AWrongCodeShowsItsLineUntilADigitIsDeleted)
     EXPECT_EQ(signedInCalls, 0);
 }
 
-TEST_F(SignInViewTest, AnExpiredCodeOffersANewOneInPlaceOfTheResendLink)
+// Once the service lets a new code be asked for, that is; before, the wait counts down where the
+// button goes, also when the service answers the button that it is too soon.
+TEST_F(SignInViewTest, AnExpiredCodeOffersANewOneInPlaceOfTheResendLinkOnceTheWaitIsOver)
 {
+    service.enqueue(QStringLiteral("/v1/auth/start"), Answer::json(200, R"({"resend_after":0})"));
     reachCodeStep();
     EXPECT_TRUE(view.resendLink()->isVisible());
     EXPECT_FALSE(view.newCodeButton()->isVisible());
     service.enqueue(QStringLiteral("/v1/auth/verify"), Answer::error(400, "code_expired"));
     type(QStringLiteral("123456"));
     settle();
-    EXPECT_EQ(view.problemLine()->text(),
-        QStringLiteral("This code has expired. We’ll send you a new one."));
+    const QString expired = QStringLiteral("This code has expired. We’ll send you a new one.");
+    EXPECT_EQ(view.problemLine()->text(), expired);
     EXPECT_EQ(view.problemLine()->palette().color(QPalette::WindowText), Palette::secondary());
     EXPECT_TRUE(view.newCodeButton()->isVisible());
     EXPECT_FALSE(view.resendLink()->isVisible());
 
+    service.enqueue(QStringLiteral("/v1/auth/start"),
+        Answer::json(429, R"({"error":"too_soon","retry_after":1})"));
     QTest::mouseClick(view.newCodeButton(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(service.requests(QStringLiteral("/v1/auth/start")).size(), 2);
+    EXPECT_FALSE(view.newCodeButton()->isVisible());
+    ASSERT_TRUE(view.resendLink()->isVisible());
+    EXPECT_TRUE(view.resendLink()->isCounting());
+    EXPECT_EQ(view.resendLink()->countdownLabel()->text(), QStringLiteral("Resend in 0:01"));
+    EXPECT_EQ(view.problemLine()->text(), expired);
+    ASSERT_TRUE(test::spinUntil([&] { return view.newCodeButton()->isVisible(); }));
+    EXPECT_FALSE(view.resendLink()->isVisible());
+
+    QTest::mouseClick(view.newCodeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(service.requests(QStringLiteral("/v1/auth/start")).size(), 3);
     EXPECT_FALSE(view.problemLine()->isVisible());
     EXPECT_FALSE(view.newCodeButton()->isVisible());
     EXPECT_TRUE(view.resendLink()->isVisible());
