@@ -1,7 +1,6 @@
 #include "Onboarding/OnboardingModel.h"
 
 #include "Account/AccountSession.h"
-#include "HUD/NonActivatingPanel.h"
 #include "Hotkeys/HotkeyManager.h"
 #include "Permissions/PermissionsService.h"
 #include "Platform/Application/WindowActivation.h"
@@ -244,18 +243,22 @@ void OnboardingModel::stopPolling()
     m_poll = TaskHandle();
 }
 
+// The window the user asked from comes back, not whichever of the program's windows is listed
+// first (the tray icon and the overlay have windows too); activated, it gives the keyboard back
+// to the control that last held it there. A window closed meanwhile stays closed.
 void OnboardingModel::returnToWindow()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (!window->isVisible() || !window->windowHandle()
-            || qobject_cast<NonActivatingPanel*>(window))
-            continue;
-        window->raise();
-        window->activateWindow();
-        WindowActivation::bringToFront(*window->windowHandle());
+    QWidget* window = m_window;
+    if (!window || !window->isVisible() || !window->windowHandle())
         return;
-    }
+    window->raise();
+    window->activateWindow();
+    WindowActivation::bringToFront(*window->windowHandle());
+}
+
+void OnboardingModel::setWindow(QWidget* window)
+{
+    m_window = window;
 }
 
 Hotkey OnboardingModel::hotkey(DictationStyle style) const

@@ -8,7 +8,9 @@
 #include "Support/TaskHandle.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
@@ -84,6 +86,8 @@ public:
     void choose(DictationStyle style);
     void checkAndSaveKey();
     void finish();
+    // The window that shows the model, which comes back after a permission request.
+    void setWindow(QWidget* window);
 
 Q_SIGNALS:
     void doneChanged();
@@ -125,6 +129,7 @@ private:
     bool m_keyRowOpen = false;
     std::optional<DictationStyle> m_style;
     TaskHandle m_poll;
+    QPointer<QWidget> m_window;
     // Counts refreshes, and the newest whose answer was applied: an older answer that arrives
     // later is dropped.
     quint64 m_refreshes = 0;

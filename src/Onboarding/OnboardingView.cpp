@@ -273,6 +273,7 @@ void OnboardingView::retireSignIn()
 void OnboardingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_model->setWindow(window());
     m_model->refresh();
 }
 

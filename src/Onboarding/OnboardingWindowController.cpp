@@ -14,29 +14,38 @@
 
 #include <QEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <cstdlib>
 
 namespace quendle {
 
 namespace {
 
-// A change anywhere inside reaches the window as one layout request, once every layout below
+// A change anywhere in the content reaches it as one layout request, once every layout below
 // has forgotten its old sizes: the moment to fit the window's height to its content.
 class FittingWindow final : public QWidget {
 public:
     using QWidget::QWidget;
     std::function<void()> onLayoutRequest;
 
+    void watch(QWidget* content) { content->installEventFilter(this); }
+
 protected:
-    bool event(QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool handled = QWidget::event(event);
         if (event->type() == QEvent::LayoutRequest && onLayoutRequest)
             onLayoutRequest();
-        return handled;
+        return QWidget::eventFilter(watched, event);
     }
 };
+
+// How far a window may sit from the centre and still count as centred: the window manager's
+// frame is only known once the window is on screen.
+constexpr int centredWithin = 4;
 
 } // namespace
 
@@ -93,12 +102,46 @@ void OnboardingWindowController::show()
     WindowActivation::bringToFront(*m_window->windowHandle());
 }
 
+// The window is as tall as its content, but never taller than the screen's free area: there the
+// content scrolls, and the window grows by the scroll bar so the content keeps its width.
 void OnboardingWindowController::fitContent()
 {
-    m_window->layout()->activate();
-    const QSize fitting(OnboardingView::width, m_view->heightForWidth(OnboardingView::width));
-    if (m_window->size() != fitting || m_window->minimumSize() != fitting)
-        m_window->setFixedSize(fitting);
+    m_view->layout()->activate();
+    const QSize content(OnboardingView::width, m_view->heightForWidth(OnboardingView::width));
+    m_view->resize(content);
+    const QScreen* screen = m_window->screen();
+    const QRect frame = m_window->frameGeometry();
+    const QSize frameExtra = frame.size() - m_window->size();
+    const int room = screen ? screen->availableGeometry().height() - frameExtra.height() : 0;
+    // Decided here, not by the scroll area, which would keep a bar it once needed.
+    const bool scrolls = screen && content.height() > room;
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    QSize fitting = content;
+    if (scrolls)
+        fitting = QSize(content.width() + m_scroll->verticalScrollBar()->sizeHint().width(), room);
+    if (m_window->size() == fitting && m_window->minimumSize() == fitting)
+        return;
+    m_window->setFixedSize(fitting);
+    if (screen && m_window->isVisible())
+        keepOnScreen(frame, QRect(frame.topLeft(), fitting + frameExtra), *screen);
+}
+
+// A window that changed size stays inside the screen's free area, centred again when it was
+// centred. show() centres it before the window manager adds its frame, which then puts it off
+// the centre by up to the frame's size.
+void OnboardingWindowController::keepOnScreen(
+    const QRect& before, QRect after, const QScreen& screen)
+{
+    const QRect available = screen.availableGeometry();
+    const QSize frameExtra = after.size() - m_window->size();
+    const QPoint offset = before.center() - available.center();
+    if (std::abs(offset.x()) <= frameExtra.width() + centredWithin
+        && std::abs(offset.y()) <= frameExtra.height() + centredWithin)
+        after.moveCenter(available.center());
+    after.moveBottom(std::min(after.bottom(), available.bottom()));
+    after.moveTop(std::max(after.top(), available.top()));
+    if (after.topLeft() != before.topLeft())
+        m_window->move(after.topLeft());
 }
 
 void OnboardingWindowController::close()
@@ -128,11 +171,19 @@ void OnboardingWindowController::makeWindow()
                 m_openHotkeySettings();
         },
         [this] { close(); }, m_environment);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through the controls, and the scroll area follows the one that takes the focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(m_view);
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    layout->addWidget(m_scroll);
     // The height follows the screen shown, its wrapped lines included; the width is the view's.
-    static_cast<FittingWindow*>(m_window.get())->onLayoutRequest = [this] { fitContent(); };
+    auto* window = static_cast<FittingWindow*>(m_window.get());
+    window->onLayoutRequest = [this] { fitContent(); };
+    window->watch(m_view);
     fitContent();
 }
 

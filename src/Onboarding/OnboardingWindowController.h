@@ -7,6 +7,9 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+class QScreen;
+class QScrollArea;
+
 namespace quendle {
 
 class AccountSession;
@@ -42,12 +45,14 @@ public:
 private:
     void makeWindow();
     void fitContent();
+    void keepOnScreen(const QRect& before, QRect after, const QScreen& screen);
 
     HotkeyManager* m_hotkeys;
     std::function<void()> m_openHotkeySettings;
     OnboardingModel::Environment m_environment;
     std::unique_ptr<QWidget> m_window;
     OnboardingView* m_view = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace quendle

@@ -67,8 +67,12 @@ StepRow::StepRow(OnboardingModel& model, OnboardingStep step, int number, QWidge
     main->addLayout(texts, 1);
     m_status = new QLabel;
     main->addWidget(m_status, 0, Qt::AlignVCenter);
-    m_button = new BrenButton(
-        QString(), BrenButton::Emphasis::normal, [this] { m_model.grant(m_step); });
+    m_button = new BrenButton(QString(), BrenButton::Emphasis::normal, [this] {
+        m_model.grant(m_step);
+        // The button goes as the key entry opens in its place: the entry takes the keyboard.
+        if (m_keyEntry && !m_keyEntry->isHidden())
+            m_keyField->setFocus(Qt::OtherFocusReason);
+    });
     main->addWidget(m_button, 0, Qt::AlignVCenter);
     column->addLayout(main);
 

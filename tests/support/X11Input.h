@@ -23,7 +23,7 @@ public:
     // click there (a window's input shape counts); 0 for the root window.
     static unsigned long topLevelAt(const QPoint& global);
     // Waits until a click at the point would reach the widget's top-level window: mapped, placed,
-    // shaped and above the others there.
+    // shaped and above the others there, in a window manager's frame or not.
     static bool waitUntilClickReaches(const QWidget& window, const QPoint& global);
     // Whether the window manager is bypassed for the window (it is on every workspace and in no
     // taskbar or pager).
