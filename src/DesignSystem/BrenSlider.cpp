@@ -33,8 +33,9 @@ BrenSlider::BrenSlider(double value, double lower, double upper, QString label, 
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_label);
     // The ring goes round the knob, which the arrow keys move.
-    ControlDecoration::install(
-        *this, [this] { return ControlDecoration::Shape { knob(), strip / 2 }; });
+    ControlDecoration::install(*this, [this] {
+        return ControlDecoration::Shape { knob(), strip / 2 };
+    });
 }
 
 void BrenSlider::setValue(double value)

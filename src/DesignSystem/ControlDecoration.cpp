@@ -1,17 +1,13 @@
 #include "DesignSystem/ControlDecoration.h"
 
-#include "DesignSystem/KeyboardFocus.h"
-
 #include <QPainter>
 #include <QWidget>
 
 namespace quendle {
 
-ControlDecoration::ControlDecoration(
-    QWidget& control, std::function<Shape()> shape, double disabledOpacity)
+ControlDecoration::ControlDecoration(QWidget& control, double disabledOpacity)
     : QGraphicsEffect(&control)
     , m_control(control)
-    , m_shape(std::move(shape))
     , m_disabledOpacity(disabledOpacity)
 {
 }
@@ -19,29 +15,22 @@ ControlDecoration::ControlDecoration(
 void ControlDecoration::install(
     QWidget& control, std::function<Shape()> shape, double disabledOpacity)
 {
-    KeyboardFocus::follow();
-    control.setGraphicsEffect(new ControlDecoration(control, std::move(shape), disabledOpacity));
+    control.setGraphicsEffect(new ControlDecoration(control, disabledOpacity));
+    FocusRing::attach(control, std::move(shape));
 }
 
 void ControlDecoration::install(QWidget& control, double radius, double disabledOpacity)
 {
     install(
-        control, [&control, radius] { return Shape { QRectF(control.rect()), radius }; },
+        control,
+        [&control, radius] {
+            return Shape { QRectF(control.rect()), radius };
+        },
         disabledOpacity);
 }
 
-QRectF ControlDecoration::boundingRectFor(const QRectF& rect) const
-{
-    return ControlDrawing::around(rect);
-}
-
-// The ring comes first: drawing the control leaves the painter clipped to the control's own
-// rectangle, and the ring lies mostly outside it.
 void ControlDecoration::draw(QPainter* painter)
 {
-    const Shape shape = m_shape();
-    ControlDrawing::focusRing(*painter, m_control, ControlDrawing::around(shape.rect),
-        shape.radius + ControlDrawing::focusRingReach);
     if (m_control.isEnabled())
         drawSource(painter);
     else

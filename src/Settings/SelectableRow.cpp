@@ -4,8 +4,8 @@
 #include "DesignSystem/Palette.h"
 
 #include <QBoxLayout>
-#include <QPainter>
 #include <QLayout>
+#include <QPainter>
 
 namespace quendle {
 

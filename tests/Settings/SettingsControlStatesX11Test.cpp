@@ -47,9 +47,8 @@ struct Kind {
     // Where the ring passes, in the control's coordinates.
     Points ring;
     // Where the mouse presses it: a point of the control.
-    std::function<QPointF(QWidget&)> press = [](QWidget& control) {
-        return QRectF(control.rect()).center();
-    };
+    std::function<QPointF(QWidget&)> press
+        = [](QWidget& control) { return QRectF(control.rect()).center(); };
 };
 
 template <typename Control> bool isA(QWidget* widget)
@@ -73,9 +72,8 @@ Points aroundRect(double bottomCut = 0)
 
 Points insideRect(double inset)
 {
-    return [inset](QWidget& control) {
-        return FocusRingProbe::inside(QRectF(control.rect()), inset);
-    };
+    return
+        [inset](QWidget& control) { return FocusRingProbe::inside(QRectF(control.rect()), inset); };
 }
 
 QRectF knobOf(const BrenSlider& slider)

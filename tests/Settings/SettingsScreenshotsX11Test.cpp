@@ -42,7 +42,8 @@ QColor surfaceOf(Tab tab)
 
 // The selected pill on its plate with its title in ink, and the tab's surfaces and text in the
 // scheme's colours inside the part of the page that shows.
-void expectTheTabDrawn(const QImage& image, const SettingsView& view, const QWidget& window, Tab tab)
+void expectTheTabDrawn(
+    const QImage& image, const SettingsView& view, const QWidget& window, Tab tab)
 {
     const auto selected = std::find_if(view.pills().begin(), view.pills().end(),
         [](const TabPill* pill) { return pill->isSelected(); });

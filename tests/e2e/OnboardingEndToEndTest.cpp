@@ -140,7 +140,7 @@ TEST_F(OnboardingEndToEndTest, AFirstStartGoesFromSignInToTheFinishedScreenByKey
                 != nullptr;
         },
         stepTimeoutMs));
-    EXPECT_EQ(roleNameOf(root.get()), QStringLiteral("frame"));
+    EXPECT_EQ(roleNameOf(root.get()).toStdString(), "frame");
     ASSERT_EQ(
         xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }), QString());
     ASSERT_TRUE(waitForElement(QStringLiteral("Email"), ATSPI_STATE_FOCUSED))

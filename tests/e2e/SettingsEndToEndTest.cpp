@@ -75,7 +75,7 @@ TEST_F(SettingsEndToEndTest, ASecondStartOpensTheSettingsWhereAHotkeyIsRecordedA
                 != nullptr;
         },
         startupTimeoutMs));
-    EXPECT_EQ(roleNameOf(root.get()), QStringLiteral("frame"));
+    EXPECT_EQ(roleNameOf(root.get()).toStdString(), "frame");
     ASSERT_TRUE(controls.press(QStringLiteral("Hotkeys")));
     const qsizetype mark = m_program->output().size();
     ASSERT_TRUE(controls.press(QStringLiteral("Record — Dictate while held")));

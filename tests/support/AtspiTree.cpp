@@ -71,7 +71,8 @@ std::vector<AtspiRef> windowsOfProcess(qint64 processId)
             continue;
         const int windowCount = atspi_accessible_get_child_count(application.get(), nullptr);
         for (int w = 0; w < windowCount; ++w)
-            if (AtspiRef window { atspi_accessible_get_child_at_index(application.get(), w, nullptr) })
+            if (AtspiRef window {
+                    atspi_accessible_get_child_at_index(application.get(), w, nullptr) })
                 windows.push_back(std::move(window));
         if (!windows.empty())
             break;

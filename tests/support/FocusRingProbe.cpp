@@ -24,16 +24,17 @@ FocusRingProbe::FocusRingProbe(QWidget& window, XTestKeyboard& keyboard)
 {
 }
 
+// At least one Tab: the focus a window gives its first control on opening is not the keyboard's.
 QWidget* FocusRingProbe::tabTo(const std::function<bool(QWidget*)>& wanted)
 {
     for (int stop = 0; stop < mostStops; ++stop) {
         QWidget* before = QApplication::focusWidget();
-        if (before && wanted(before))
-            return before;
         m_keyboard.tap(tabKey);
         if (!QTest::qWaitFor(
                 [&] { return QApplication::focusWidget() != before; }, generousDeadlineMs))
             return nullptr;
+        if (wanted(QApplication::focusWidget()))
+            return QApplication::focusWidget();
     }
     return nullptr;
 }

@@ -17,8 +17,8 @@ class FocusRingProbe {
 public:
     FocusRingProbe(QWidget& window, XTestKeyboard& keyboard);
 
-    // Types Tab until the focus is on a widget for which `wanted` holds; that widget, or none
-    // when the focus went round the window without reaching one.
+    // Types Tab, once or more, until the focus is on a widget for which `wanted` holds; that
+    // widget, or none when the focus went round the window without reaching one.
     QWidget* tabTo(const std::function<bool(QWidget*)>& wanted);
 
     // Where a ring drawn around `shape` (2 clear of it, 2 wide) passes: the middle of its line

@@ -33,8 +33,8 @@ QColor over(const QColor& top, const QColor& bottom)
 double shareNear(const QImage& image, const QRectF& area, const QColor& colour, int tolerance)
 {
     const auto ratio = image.devicePixelRatio();
-    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect()
-        & image.rect();
+    const QRect pixels
+        = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & image.rect();
     if (pixels.isEmpty())
         return 0;
     qsizetype near = 0;
