@@ -3,6 +3,7 @@
 #include "DesignSystem/BrenButton.h"
 #include "DesignSystem/CheckRow.h"
 #include "DesignSystem/InlineWarning.h"
+#include "DesignSystem/KeyCap.h"
 #include "DesignSystem/NoticeBanner.h"
 #include "Hotkeys/HotkeyManager.h"
 #include "Platform/Defaults/UserDefaults.h"
@@ -122,6 +123,47 @@ TEST_F(HotkeysTabTest, RowsShowTheirBindingOptionsAndWarnings)
     bound = tab->findChild<QWidget*>(QStringLiteral("cancel"));
     EXPECT_FALSE(bound->findChild<InlineWarning*>()) << "the warning stayed after the change";
     EXPECT_TRUE(bound->findChild<QWidget*>(QStringLiteral("doubleTap-cancel")));
+}
+
+// A row's key caps name the keys as the desktop's own shortcuts do.
+TEST_F(HotkeysTabTest, KeyCapsNameTheKeysAsTheDesktopDoes)
+{
+    struct Case {
+        std::uint16_t keyCode;
+        QStringList caps;
+    };
+    const Case cases[] = {
+        { 115, { "Ctrl", "Home" } },
+        { 119, { "Ctrl", "End" } },
+        { 116, { "Ctrl", "Page Up" } },
+        { 121, { "Ctrl", "Page Down" } },
+        { 51, { "Ctrl", "Backspace" } },
+        { 117, { "Ctrl", "Delete" } },
+        { 36, { "Ctrl", "Return" } },
+        { 48, { "Ctrl", "Tab" } },
+        { 53, { "Ctrl", "Esc" } },
+        { 123, { "Ctrl", "←" } },
+        { 126, { "Ctrl", "↑" } },
+    };
+    SettingsView view(hotkeys.get(), selection);
+    view.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyCode);
+        const Hotkey hotkey(c.keyCode, { { ModifierKey::Kind::control, ModifierKey::Side::left } },
+            Hotkey::Trigger::press, true);
+        hotkeys->set(hotkey, HotkeyAction::dictateToggle);
+        HotkeysTab* tab = hotkeysTab(view);
+        ASSERT_TRUE(tab);
+        auto* row = tab->findChild<QWidget*>(QStringLiteral("dictateToggle"));
+        ASSERT_TRUE(row);
+        auto* field = row->findChild<QWidget*>(QStringLiteral("combination"));
+        ASSERT_TRUE(field);
+        QStringList caps;
+        for (const KeyCap* cap : field->findChildren<KeyCap*>())
+            caps << cap->text();
+        EXPECT_EQ(caps, c.caps);
+        EXPECT_EQ(field->accessibleName(), c.caps.join(u' '));
+    }
 }
 
 TEST_F(HotkeysTabTest, OpenPermissionsSelectsThePermissionsTab)
