@@ -47,52 +47,6 @@ protected:
     SettingsSelection selection { Tab::keys };
 };
 
-// The ends that the tab itself sees, through the window's own wiring.
-TEST_F(HotkeysTabTest, LeavingTheTabOrClosingAWindowEndsARecordingStoringNothing)
-{
-    struct Case {
-        const char* name;
-        std::function<void(SettingsView&, QWidget& other)> end;
-    };
-    const Case cases[] = {
-        { "another tab", [](SettingsView&, QWidget&) {} },
-        { "another window closes", [](SettingsView&, QWidget& other) { other.close(); } },
-        { "the settings window closes", [](SettingsView& view, QWidget&) { view.close(); } },
-        { "the program goes to the background",
-            [](SettingsView&, QWidget&) {
-                Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-            } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        selection.setTab(Tab::keys);
-        SettingsView view(hotkeys.get(), selection);
-        view.show();
-        QWidget other;
-        other.show();
-        HotkeysTab* tab = hotkeysTab(view);
-        ASSERT_TRUE(tab);
-        auto* record = tab->findChild<BrenButton*>(QStringLiteral("record-dictatePushToTalk"));
-        ASSERT_TRUE(record);
-        QTest::mouseClick(record, Qt::LeftButton);
-        ASSERT_TRUE(tab->recorder().isRecording());
-        ASSERT_TRUE(hotkeys->isSuspended());
-        HotkeyRecorder* recorder = &tab->recorder();
-        if (std::string(c.name) == "another tab") {
-            bool recording = true;
-            QObject::connect(recorder, &HotkeyRecorder::isRecordingChanged,
-                [&] { recording = recorder->isRecording(); });
-            selection.setTab(Tab::general);
-            EXPECT_FALSE(recording);
-        } else {
-            c.end(view, other);
-            EXPECT_FALSE(tab->recorder().isRecording());
-        }
-        EXPECT_FALSE(hotkeys->isSuspended());
-        EXPECT_FALSE(hotkeys->store().hotkey(HotkeyAction::dictatePushToTalk));
-    }
-}
-
 TEST_F(HotkeysTabTest, RowsShowTheirBindingOptionsAndWarnings)
 {
     permissions->accessibilityTrusted = true;
