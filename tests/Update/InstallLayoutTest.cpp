@@ -1,5 +1,6 @@
 #include "Platform/Bundle/ApplicationBundle.h"
 #include "Update/Updater.h"
+#include "support/FinishTask.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,80 @@ TEST(InstallLayoutTest, TheRunningProgramFindsTheBundleItWasInstalledInto)
         run.start(c.executable, {});
         ASSERT_TRUE(run.waitForFinished(30'000));
         EXPECT_EQ(QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed(), c.found);
+    }
+}
+
+// Configures the program's build in `folder` with the maker's keys given, as a release is, and
+// without the tests and benchmarks. Returns what CMake printed on its standard error, or
+// nothing when it succeeded.
+std::optional<QString> configureWithKeys(const QString& folder, const QString& keys)
+{
+    QProcess configure;
+    configure.start(QStringLiteral("cmake"),
+        { QStringLiteral("-S"), QStringLiteral(QUENDLE_SOURCE_DIR), QStringLiteral("-B"), folder,
+            QStringLiteral("-G"), QStringLiteral("Ninja"),
+            QStringLiteral("-DQUENDLE_BUILD_TESTS=OFF"),
+            QStringLiteral("-DQUENDLE_BUILD_BENCH=OFF"),
+            QStringLiteral("-DQUENDLE_UPDATE_PUBLIC_KEYS=") + keys });
+    if (!configure.waitForFinished(4 * test::generousDeadlineMs))
+        return QStringLiteral("cmake did not finish");
+    if (configure.exitStatus() == QProcess::NormalExit && configure.exitCode() == 0)
+        return std::nullopt;
+    // CMake wraps its messages; they are read with the line breaks taken out.
+    return QString::fromLocal8Bit(configure.readAllStandardError()).simplified();
+}
+
+const QString placeholder = QStringLiteral("RWyf5Wg8miPOwlX5p+DbDozTyEaFez0cDjLnB3okQG4=");
+
+// A release trusts the keys its maker names when the build is configured: they are built into
+// the file that checks an update's signature.
+TEST(InstallLayoutTest, TheMakersKeysAreBuiltIntoTheRelease)
+{
+    const QString first = QStringLiteral("gWbPG41HKqWYb24/gYlmkVmfy1Ttel0FoIoGNJ8Ao9U=");
+    QTemporaryDir release;
+    const std::optional<QString> error
+        = configureWithKeys(release.path(), first + u';' + placeholder);
+    ASSERT_EQ(error, std::nullopt) << error->toStdString();
+    const QString object = QStringLiteral(
+        "CMakeFiles/quendle_platform.dir/src/Platform/CodeSigning/CodeSignature.cpp.o");
+    QProcess build;
+    build.setWorkingDirectory(release.path());
+    build.start(QStringLiteral("ninja"), { object });
+    ASSERT_TRUE(build.waitForFinished(4 * test::generousDeadlineMs));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(
+        readFile(release.filePath(object)).contains((first + u',' + placeholder).toLatin1()));
+}
+
+// One that is not an Ed25519 public key stops the configure step, with the reason, before
+// anything is built.
+TEST(InstallLayoutTest, AMalformedMakerKeyStopsTheConfigureStep)
+{
+    struct Case {
+        QString keys;
+        QString refused;
+    };
+    const Case cases[] = {
+        { QStringLiteral("maker"), QStringLiteral("maker") },
+        // 31 and 33 bytes
+        { QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg=="),
+            QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==") },
+        { QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g"),
+            QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g") },
+        { placeholder + u',' + placeholder, placeholder + u',' + placeholder },
+        { placeholder + QStringLiteral(";RWyf5Wg8miPOwlX5p+DbDozTyEaFez0cDjLnB3okQG4"),
+            QStringLiteral("RWyf5Wg8miPOwlX5p+DbDozTyEaFez0cDjLnB3okQG4") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.toStdString());
+        QTemporaryDir build;
+        const std::optional<QString> error = configureWithKeys(build.path(), c.keys);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(
+            QStringLiteral("QUENDLE_UPDATE_PUBLIC_KEYS: \"%1\" is not an Ed25519 public key")
+                .arg(c.refused)))
+            << error->toStdString();
+        EXPECT_FALSE(QFileInfo::exists(build.filePath(QStringLiteral("build.ninja"))));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
 #include <openssl/evp.h>
@@ -182,6 +184,24 @@ QByteArray SigningKey::sign(const QByteArray& message) const
 QByteArray SigningKey::signatureFile(const QByteArray& message) const
 {
     return sign(message).toBase64() + '\n';
+}
+
+QByteArray signatureByOpenssl(const QString& keyFile, const QByteArray& archive)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("update.zip"));
+    writeFile(path, archive, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess openssl;
+    openssl.start(QStringLiteral("bash"),
+        { QStringLiteral("-c"),
+            QStringLiteral("set -o pipefail; openssl pkeyutl -sign -rawin -inkey \"$1\" -in \"$2\" "
+                           "| base64 -w0"),
+            QStringLiteral("sign"), keyFile, path });
+    if (!openssl.waitForFinished(60'000) || openssl.exitStatus() != QProcess::NormalExit
+        || openssl.exitCode() != 0)
+        throw std::runtime_error(
+            "openssl could not sign: " + openssl.readAllStandardError().toStdString());
+    return openssl.readAllStandardOutput();
 }
 
 } // namespace quendle::test

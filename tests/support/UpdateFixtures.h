@@ -55,4 +55,8 @@ private:
     void* m_key;
 };
 
+// The detached signature of an archive as a maker makes it with openssl and their private key
+// in `keyFile`: `openssl pkeyutl -sign -rawin -inkey KEY -in ARCHIVE | base64 -w0`.
+QByteArray signatureByOpenssl(const QString& keyFile, const QByteArray& archive);
+
 } // namespace quendle::test
