@@ -1,6 +1,6 @@
 #include "Platform/Bundle/ApplicationBundle.h"
 #include "Update/Updater.h"
-#include "support/FinishTask.h"
+#include "support/UpdateFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +24,8 @@ QByteArray readFile(const QString& path)
 TEST(InstallLayoutTest, InstallingLaysOutTheBundleWithItsManifest)
 {
     QTemporaryDir prefix;
-    QProcess install;
-    install.start(QStringLiteral("cmake"),
-        { QStringLiteral("--install"), QStringLiteral(QUENDLE_BINARY_DIR),
-            QStringLiteral("--prefix"), prefix.path() });
-    ASSERT_TRUE(install.waitForFinished(60'000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    const test::ToolRun installed = test::installBuildInto(prefix.path());
+    ASSERT_TRUE(installed.succeeded) << installed.errors.toStdString();
 
     const QString bundle = prefix.filePath(QStringLiteral("Quendle"));
     const QString executable = QDir(bundle).filePath(ApplicationBundle::executablePath);
@@ -82,23 +78,15 @@ TEST(InstallLayoutTest, TheRunningProgramFindsTheBundleItWasInstalledInto)
 }
 
 // Configures the program's build in `folder` with the maker's keys given, as a release is, and
-// without the tests and benchmarks. Returns what CMake printed on its standard error, or
-// nothing when it succeeded.
-std::optional<QString> configureWithKeys(const QString& folder, const QString& keys)
+// without the tests and benchmarks.
+test::ToolRun configureWithKeys(const QString& folder, const QString& keys)
 {
-    QProcess configure;
-    configure.start(QStringLiteral("cmake"),
+    return test::runTool(QStringLiteral("cmake"),
         { QStringLiteral("-S"), QStringLiteral(QUENDLE_SOURCE_DIR), QStringLiteral("-B"), folder,
             QStringLiteral("-G"), QStringLiteral("Ninja"),
             QStringLiteral("-DQUENDLE_BUILD_TESTS=OFF"),
             QStringLiteral("-DQUENDLE_BUILD_BENCH=OFF"),
             QStringLiteral("-DQUENDLE_UPDATE_PUBLIC_KEYS=") + keys });
-    if (!configure.waitForFinished(4 * test::generousDeadlineMs))
-        return QStringLiteral("cmake did not finish");
-    if (configure.exitStatus() == QProcess::NormalExit && configure.exitCode() == 0)
-        return std::nullopt;
-    // CMake wraps its messages; they are read with the line breaks taken out.
-    return QString::fromLocal8Bit(configure.readAllStandardError()).simplified();
 }
 
 const QString placeholder = QStringLiteral("RWyf5Wg8miPOwlX5p+DbDozTyEaFez0cDjLnB3okQG4=");
@@ -109,16 +97,12 @@ TEST(InstallLayoutTest, TheMakersKeysAreBuiltIntoTheRelease)
 {
     const QString first = QStringLiteral("gWbPG41HKqWYb24/gYlmkVmfy1Ttel0FoIoGNJ8Ao9U=");
     QTemporaryDir release;
-    const std::optional<QString> error
-        = configureWithKeys(release.path(), first + u';' + placeholder);
-    ASSERT_EQ(error, std::nullopt) << error->toStdString();
+    const test::ToolRun configured = configureWithKeys(release.path(), first + u';' + placeholder);
+    ASSERT_TRUE(configured.succeeded) << configured.errors.toStdString();
     const QString object = QStringLiteral(
         "CMakeFiles/quendle_platform.dir/src/Platform/CodeSigning/CodeSignature.cpp.o");
-    QProcess build;
-    build.setWorkingDirectory(release.path());
-    build.start(QStringLiteral("ninja"), { object });
-    ASSERT_TRUE(build.waitForFinished(4 * test::generousDeadlineMs));
-    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardOutput().toStdString();
+    const test::ToolRun built = test::runTool(QStringLiteral("ninja"), { object }, release.path());
+    ASSERT_TRUE(built.succeeded) << built.output.toStdString();
     EXPECT_TRUE(
         readFile(release.filePath(object)).contains((first + u',' + placeholder).toLatin1()));
 }
@@ -145,12 +129,14 @@ TEST(InstallLayoutTest, AMalformedMakerKeyStopsTheConfigureStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys.toStdString());
         QTemporaryDir build;
-        const std::optional<QString> error = configureWithKeys(build.path(), c.keys);
-        ASSERT_TRUE(error);
-        EXPECT_TRUE(error->contains(
+        const test::ToolRun configured = configureWithKeys(build.path(), c.keys);
+        EXPECT_FALSE(configured.succeeded);
+        // CMake wraps its messages; they are read with the line breaks taken out.
+        const QString error = QString::fromLocal8Bit(configured.errors).simplified();
+        EXPECT_TRUE(error.contains(
             QStringLiteral("QUENDLE_UPDATE_PUBLIC_KEYS: \"%1\" is not an Ed25519 public key")
                 .arg(c.refused)))
-            << error->toStdString();
+            << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(build.filePath(QStringLiteral("build.ninja"))));
     }
 }

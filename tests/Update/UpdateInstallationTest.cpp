@@ -357,19 +357,13 @@ TEST_F(UpdateInstallationTest, AVolumeThatFillsWhileUnpackingLeavesTheOldBundleA
 TEST_F(UpdateInstallationTest, AReleasePackedAndSignedAsTheReadmeSaysInstalls)
 {
     QTemporaryDir stage;
-    QProcess install;
-    install.start(QStringLiteral("cmake"),
-        { QStringLiteral("--install"), QStringLiteral(QUENDLE_BINARY_DIR),
-            QStringLiteral("--prefix"), stage.path() });
-    ASSERT_TRUE(install.waitForFinished(4 * test::generousDeadlineMs));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
-    QProcess zip;
-    zip.setWorkingDirectory(stage.path());
-    zip.start(QStringLiteral("zip"),
+    const test::ToolRun installed = test::installBuildInto(stage.path());
+    ASSERT_TRUE(installed.succeeded) << installed.errors.toStdString();
+    const test::ToolRun packed = test::runTool(QStringLiteral("zip"),
         { QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"),
-            QStringLiteral("Quendle.zip"), QStringLiteral("Quendle") });
-    ASSERT_TRUE(zip.waitForFinished(4 * test::generousDeadlineMs));
-    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+            QStringLiteral("Quendle.zip"), QStringLiteral("Quendle") },
+        stage.path());
+    ASSERT_TRUE(packed.succeeded) << packed.errors.toStdString();
     const Offer offer = signedOffer(readFile(stage.filePath(QStringLiteral("Quendle.zip"))));
     // The build this tree was configured with, which its manifest names.
     UpdateFeed feed = feedFor(offer);
