@@ -96,7 +96,8 @@ qint64 copyData(archive* reader, archive* writer, const QString& name, qint64& t
         total += qint64(size);
         if (total > max)
             throw Failure(QStringLiteral("the archive unpacks to more than %1 bytes").arg(max));
-        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
+        // Below ARCHIVE_OK are the warnings too; above it, later versions return the bytes taken.
+        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_OK)
             throw Failure(QStringLiteral("cannot write \"%1\": %2").arg(name, diskReason(writer)));
         written += qint64(size);
     }
