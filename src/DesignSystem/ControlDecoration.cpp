@@ -46,7 +46,7 @@ void ControlDecoration::drawFaded(QPainter& painter) const
     QPixmap picture(m_control.size() * ratio);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
-    m_control.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_control.render(&picture, QPoint(), QRegion(m_control.rect()), QWidget::DrawChildren);
     painter.save();
     painter.setOpacity(m_disabledOpacity);
     painter.drawPixmap(QPointF(0, 0), picture);

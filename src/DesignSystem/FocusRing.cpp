@@ -6,31 +6,59 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPainter>
+#include <QWidget>
 
 namespace quendle {
 
+namespace {
+
+// The widget that draws the ring, over everything else in its host.
+class RingPicture final : public QWidget {
+public:
+    RingPicture(const FocusRing& ring, QWidget* host)
+        : QWidget(host)
+        , m_ring(ring)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        ControlDrawing::focusRing(
+            painter, m_ring.control(), m_ring.placed().rect, m_ring.placed().radius);
+    }
+
+private:
+    const FocusRing& m_ring;
+};
+
+} // namespace
+
 FocusRing::FocusRing(QWidget& control, std::function<Shape()> shape)
-    : QWidget(&control)
-    , m_control(&control)
+    : QObject(&control)
+    , m_control(control)
     , m_shape(std::move(shape))
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
+}
+
+FocusRing::~FocusRing()
+{
+    delete m_picture;
 }
 
 void FocusRing::attach(QWidget& control, std::function<Shape()> shape)
 {
     KeyboardFocus::follow();
-    auto* ring = new FocusRing(control, std::move(shape));
-    control.installEventFilter(ring);
-    connect(&control, &QObject::destroyed, ring, &QObject::deleteLater);
+    control.installEventFilter(new FocusRing(control, std::move(shape)));
 }
 
 // The scrolling area's viewport, or the window, that holds the control.
 QWidget* FocusRing::host() const
 {
-    for (QWidget* up = m_control->parentWidget(); up; up = up->parentWidget()) {
+    for (QWidget* up = m_control.parentWidget(); up; up = up->parentWidget()) {
         if (up->isWindow())
             return up;
         if (auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget());
@@ -47,7 +75,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Paint:
         // Not the surroundings': the ring's own drawing draws again what lies beneath it.
-        if (watched == m_control)
+        if (watched == &m_control)
             follow();
         break;
     case QEvent::Move:
@@ -61,47 +89,39 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
 void FocusRing::follow()
 {
-    if (!m_control)
-        return;
     QWidget* const into = host();
-    const bool shown = into && m_control->isVisible() && KeyboardFocus::isShownOn(*m_control);
-    if (!shown) {
-        hide();
+    if (!into || !m_control.isVisible() || !KeyboardFocus::isShownOn(m_control)) {
+        if (m_picture)
+            m_picture->hide();
         return;
     }
-    if (parentWidget() != into)
-        setParent(into);
+    if (!m_picture)
+        m_picture = new RingPicture(*this, into);
+    else if (m_picture->parentWidget() != into)
+        m_picture->setParent(into);
     // The way up to the host: any of it moving moves the control.
-    for (QWidget* up = m_control->parentWidget(); up && up != into; up = up->parentWidget())
+    for (QWidget* up = m_control.parentWidget(); up && up != into; up = up->parentWidget())
         up->installEventFilter(this);
     const Shape shape = m_shape();
     const QRectF ring
-        = ControlDrawing::around(shape.rect).translated(m_control->mapTo(into, QPoint()));
+        = ControlDrawing::around(shape.rect).translated(m_control.mapTo(into, QPoint()));
     const QRect area = ring.toAlignedRect();
     const Shape placed { ring.translated(-area.topLeft()),
         shape.radius + ControlDrawing::focusRingReach };
     if (placed.rect != m_placed.rect || placed.radius != m_placed.radius) {
         m_placed = placed;
-        update();
+        m_picture->update();
     }
-    if (geometry() != area)
-        setGeometry(area);
-    if (into->children().constLast() != this)
-        raise();
-    show();
-}
-
-void FocusRing::paintEvent(QPaintEvent*)
-{
-    if (!m_control)
-        return;
-    QPainter painter(this);
-    ControlDrawing::focusRing(painter, *m_control, m_placed.rect, m_placed.radius);
+    if (m_picture->geometry() != area)
+        m_picture->setGeometry(area);
+    if (into->children().constLast() != m_picture)
+        m_picture->raise();
+    m_picture->show();
 }
 
 } // namespace quendle
