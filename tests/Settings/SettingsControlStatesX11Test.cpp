@@ -7,6 +7,7 @@
 #include "DesignSystem/CheckRow.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PillSwitch.h"
+#include "Onboarding/LinkButton.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Settings/ChoiceRow.h"
 #include "Settings/PositionChoice.h"
@@ -145,6 +146,9 @@ const std::vector<Kind>& kinds()
                 return button && button->emphasis() == BrenButton::Emphasis::filled;
             },
             aroundRect(1) },
+        { "link button", Tab::account,
+            [](QWidget* w) { return isA<LinkButton>(w) && named(w, QStringLiteral("Learn more")); },
+            aroundRect() },
         { "model row", Tab::model, isA<ChoiceRow>, insideRect(2) },
         { "text style row", Tab::dictionary, isA<StyleRow>, insideRect(2) },
     };
