@@ -4,12 +4,16 @@
 #include "support/FinishTask.h"
 #include "support/KeyTargetProcess.h"
 #include "support/ScopedLayoutOption.h"
+#include "support/WindowManager.h"
 #include "support/XTestKeyboard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -23,9 +27,41 @@ using Trigger = Hotkey::Trigger;
 
 // X key codes of the test server (evdev).
 constexpr unsigned xA = 38, xF5 = 71, xF6 = 72, xEscape = 9, xControlL = 37, xControlR = 105,
-                   xV = 55, xCapsLock = 66;
+                   xV = 55, xCapsLock = 66, xAltL = 64, xTab = 23, xF4 = 70;
 // The same keys as macOS key codes.
 constexpr std::uint16_t macF5 = 96, macF6 = 97, macV = 9;
+
+// The window the window manager has made active, 0 for none.
+unsigned long activeWindow()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    unsigned long window = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display),
+            XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
+            &format, &count, &left, &data)
+            == Success
+        && data && count == 1)
+        window = *reinterpret_cast<unsigned long*>(data);
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return window;
+}
+
+// Asks the window manager to activate the window, as a click on it would.
+bool activate(unsigned long window)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+               { QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                   QString::number(window) })
+        == 0;
+}
 
 class HotkeyEngineX11Test : public ::testing::Test {
 protected:
@@ -237,6 +273,54 @@ TEST_F(HotkeyEngineX11Test, ATapThatLostItsConnectionSaysSoAndWatchesAgainAtOnce
     EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71")));
 }
 
+// The server is held while the tap's connection is cut, so that it connects again only after
+// the key came up.
+TEST_F(HotkeyEngineX11Test, AModifierLetGoWhileTheTapWasCutOffIsLetGoOnceItWatchesAgain)
+{
+    test::ScopedLogCapture logs;
+    const ModifierKey controlRight { Kind::control, Side::right };
+    bind({ { HotkeyAction::dictatePushToTalk,
+        Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
+    keyboard.press(xControlR);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(takeEvents(),
+        (std::vector<HotkeyEvent> {
+            { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk } }));
+    const unsigned long client = tap->clientResourceBase();
+    keyboard.grabServer();
+    keyboard.killClient(client);
+    keyboard.release(xControlR);
+    keyboard.ungrabServer();
+    ASSERT_TRUE(waitForEvents(1)) << logs->messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(takeEvents(),
+        (std::vector<HotkeyEvent> {
+            { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk } }));
+    EXPECT_TRUE(logs->contains(
+        QStringLiteral("hotkey tap was disabled by the system (connection lost); re-enabling"),
+        LogLevel::Error));
+}
+
+// The focused window's grab moves no focus through the root window: nothing but the key's own
+// event says it came up.
+TEST_F(HotkeyEngineX11Test, AModifierLetGoWhileTheFocusedWindowHoldsTheKeyboardIsLetGo)
+{
+    const ModifierKey controlRight { Kind::control, Side::right };
+    bind({ { HotkeyAction::dictatePushToTalk,
+        Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
+    keyboard.press(xControlR);
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(takeEvents(),
+        (std::vector<HotkeyEvent> {
+            { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk } }));
+    ASSERT_TRUE(keyboard.grabKeyboard(target.windowId()));
+    keyboard.release(xControlR);
+    keyboard.ungrabKeyboard();
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(takeEvents(),
+        (std::vector<HotkeyEvent> {
+            { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk } }));
+}
+
 TEST_F(HotkeyEngineX11Test, AKeyHeldPastTheRepeatDelayStaysEngagedUntilLetGo)
 {
     const HotkeyEvent engaged { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk };
@@ -295,6 +379,61 @@ TEST_F(HotkeyEngineX11Test, KeysAreReadAsTheLayoutTypesThemAndCapsLockAsXkbLocks
         expected.push_back(escape);
         EXPECT_TRUE(waitForEvents(expected.size())) << c.option;
         EXPECT_EQ(takeEvents(), expected) << c.option;
+    }
+}
+
+// The window manager holds the keyboard from the press of Tab or F4 with Alt until it is let
+// go; Alt let go meanwhile is up again when it gives the keyboard back.
+TEST_F(HotkeyEngineX11Test, HotkeysWorkAfterTheWindowManagerHeldTheKeyboard)
+{
+    test::KeyTargetProcess other;
+    ASSERT_TRUE(other.start());
+    const test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.isRunning());
+    const HotkeyEvent held { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk };
+    const HotkeyEvent letGo { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk };
+    const ModifierKey controlRight { Kind::control, Side::right };
+    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) },
+        { HotkeyAction::dictatePushToTalk,
+            Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
+    ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
+    struct Key {
+        unsigned code;
+        bool down;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        bool closesTheWindow;
+    };
+    const Case cases[] = {
+        { "Alt+Tab, Alt let go first",
+            { { xAltL, true }, { xTab, true }, { xAltL, false }, { xTab, false } }, false },
+        { "Alt+F4, Alt let go first",
+            { { xAltL, true }, { xF4, true }, { xAltL, false }, { xF4, false } }, true },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(activate(other.windowId())) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == other.windowId(); })) << c.name;
+        for (const Key& key : c.keys) {
+            if (key.down)
+                keyboard.press(key.code);
+            else
+                keyboard.release(key.code);
+        }
+        if (c.closesTheWindow)
+            ASSERT_TRUE(other.waitForExit()) << c.name;
+        else
+            ASSERT_TRUE(waitUntil([&] { return activeWindow() == target.windowId(); })) << c.name;
+        ASSERT_TRUE(activate(target.windowId())) << c.name;
+        takeEvents();
+        keyboard.tap(xControlR);
+        keyboard.tap(xF5);
+        EXPECT_TRUE(waitForEvents(4)) << c.name;
+        EXPECT_EQ(takeEvents(),
+            (std::vector<HotkeyEvent> { held, letGo, engagedToggle, disengagedToggle }))
+            << c.name;
+        EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71"))) << c.name;
     }
 }
 

@@ -64,4 +64,31 @@ void XTestKeyboard::killClient(unsigned long resource)
     XSync(m_display, False);
 }
 
+void XTestKeyboard::grabServer()
+{
+    XGrabServer(m_display);
+    XSync(m_display, False);
+}
+
+void XTestKeyboard::ungrabServer()
+{
+    XUngrabServer(m_display);
+    XSync(m_display, False);
+}
+
+bool XTestKeyboard::grabKeyboard(unsigned long window)
+{
+    const bool grabbed
+        = XGrabKeyboard(m_display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+        == GrabSuccess;
+    XSync(m_display, False);
+    return grabbed;
+}
+
+void XTestKeyboard::ungrabKeyboard()
+{
+    XUngrabKeyboard(m_display, CurrentTime);
+    XSync(m_display, False);
+}
+
 } // namespace quendle::test

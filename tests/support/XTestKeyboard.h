@@ -24,6 +24,14 @@ public:
     void unlockCapsLock();
     // Ends the connection of the client that owns this resource.
     void killClient(unsigned long resource);
+    // While the server is grabbed it serves this client alone: no other client's request, a new
+    // connection's included, is answered.
+    void grabServer();
+    void ungrabServer();
+    // Takes the whole keyboard for the window, as an open menu does; false when another client
+    // holds it.
+    bool grabKeyboard(unsigned long window);
+    void ungrabKeyboard();
 
 private:
     void send(unsigned keyCode, bool down);
