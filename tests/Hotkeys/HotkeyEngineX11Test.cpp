@@ -9,11 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -30,38 +27,6 @@ constexpr unsigned xA = 38, xF5 = 71, xF6 = 72, xEscape = 9, xControlL = 37, xCo
                    xV = 55, xCapsLock = 66, xAltL = 64, xTab = 23, xF4 = 70;
 // The same keys as macOS key codes.
 constexpr std::uint16_t macF5 = 96, macF6 = 97, macV = 9;
-
-// The window the window manager has made active, 0 for none.
-unsigned long activeWindow()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return 0;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    unsigned long window = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display),
-            XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1, False, XA_WINDOW, &type,
-            &format, &count, &left, &data)
-            == Success
-        && data && count == 1)
-        window = *reinterpret_cast<unsigned long*>(data);
-    if (data)
-        XFree(data);
-    XCloseDisplay(display);
-    return window;
-}
-
-// Asks the window manager to activate the window, as a click on it would.
-bool activate(unsigned long window)
-{
-    return QProcess::execute(QStringLiteral("xdotool"),
-               { QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                   QString::number(window) })
-        == 0;
-}
 
 class HotkeyEngineX11Test : public ::testing::Test {
 protected:
@@ -413,8 +378,8 @@ TEST_F(HotkeyEngineX11Test, HotkeysWorkAfterTheWindowManagerHeldTheKeyboard)
             { { xAltL, true }, { xF4, true }, { xAltL, false }, { xF4, false } }, true },
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(activate(other.windowId())) << c.name;
-        ASSERT_TRUE(waitUntil([&] { return activeWindow() == other.windowId(); })) << c.name;
+        ASSERT_TRUE(windowManager.activate(other.windowId())) << c.name;
+        ASSERT_TRUE(windowManager.becomesActive(other.windowId())) << c.name;
         for (const Key& key : c.keys) {
             if (key.down)
                 keyboard.press(key.code);
@@ -424,8 +389,8 @@ TEST_F(HotkeyEngineX11Test, HotkeysWorkAfterTheWindowManagerHeldTheKeyboard)
         if (c.closesTheWindow)
             ASSERT_TRUE(other.waitForExit()) << c.name;
         else
-            ASSERT_TRUE(waitUntil([&] { return activeWindow() == target.windowId(); })) << c.name;
-        ASSERT_TRUE(activate(target.windowId())) << c.name;
+            ASSERT_TRUE(windowManager.becomesActive(target.windowId())) << c.name;
+        ASSERT_TRUE(windowManager.activate(target.windowId())) << c.name;
         takeEvents();
         keyboard.tap(xControlR);
         keyboard.tap(xF5);

@@ -40,27 +40,12 @@ protected:
             .section(u'\n', 0, 0);
     }
 
-    static bool isShown(const QString& window)
+    static bool isShown(unsigned long window)
     {
         return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                            QStringLiteral("--name"), QStringLiteral("^Quendle Settings$") })
             .split(u'\n')
-            .contains(window);
-    }
-
-    // Asks the window manager to make the window active, as a click on it would.
-    static bool activate(const QString& window)
-    {
-        return QProcess::execute(QStringLiteral("xdotool"),
-                   { QStringLiteral("windowactivate"), QStringLiteral("--sync"), window })
-            == 0;
-    }
-
-    static bool becomesActive(const QString& window)
-    {
-        return QTest::qWaitFor(
-            [&] { return xdotool({ QStringLiteral("getactivewindow") }) == window; },
-            startupTimeoutMs);
+            .contains(QString::number(window));
     }
 };
 
@@ -75,6 +60,7 @@ TEST_F(WindowManagerGrabsEndToEndTest, PushToTalkDictatesAfterAltTabAndAfterAltF
     const WindowManager windowManager;
     ASSERT_TRUE(windowManager.isRunning());
     ASSERT_NO_FATAL_FAILURE(startProgram());
+    const unsigned long target = m_targetWindow.toULong();
 
     struct Key {
         unsigned code;
@@ -94,12 +80,12 @@ TEST_F(WindowManagerGrabsEndToEndTest, PushToTalkDictatesAfterAltTabAndAfterAltF
     };
     int dictations = 0;
     for (const Case& c : cases) {
-        const QString settings = openSettings();
-        ASSERT_FALSE(settings.isEmpty()) << c.name << m_program->output().toStdString();
-        ASSERT_TRUE(activate(m_targetWindow)) << c.name;
-        ASSERT_TRUE(becomesActive(m_targetWindow)) << c.name;
-        ASSERT_TRUE(activate(settings)) << c.name;
-        ASSERT_TRUE(becomesActive(settings)) << c.name;
+        const unsigned long settings = openSettings().toULong();
+        ASSERT_NE(settings, 0ul) << c.name << m_program->output().toStdString();
+        ASSERT_TRUE(windowManager.activate(target)) << c.name;
+        ASSERT_TRUE(windowManager.becomesActive(target)) << c.name;
+        ASSERT_TRUE(windowManager.activate(settings)) << c.name;
+        ASSERT_TRUE(windowManager.becomesActive(settings)) << c.name;
         for (const Key& key : c.keys) {
             if (key.down)
                 m_keyboard.press(key.code);
@@ -110,8 +96,8 @@ TEST_F(WindowManagerGrabsEndToEndTest, PushToTalkDictatesAfterAltTabAndAfterAltF
             ASSERT_TRUE(QTest::qWaitFor([&] { return !isShown(settings); }, startupTimeoutMs))
                 << c.name;
         else
-            ASSERT_TRUE(becomesActive(m_targetWindow)) << c.name;
-        ASSERT_TRUE(activate(m_targetWindow)) << c.name;
+            ASSERT_TRUE(windowManager.becomesActive(target)) << c.name;
+        ASSERT_TRUE(windowManager.activate(target)) << c.name;
 
         ASSERT_NO_FATAL_FAILURE(dictate()) << c.name;
         ++dictations;
