@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -238,52 +239,58 @@ TEST_F(HotkeyEngineX11Test, ATapThatLostItsConnectionSaysSoAndWatchesAgainAtOnce
     EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71")));
 }
 
-// The server is held while the tap's connection is cut, so that it connects again only after
-// the key came up.
-TEST_F(HotkeyEngineX11Test, AModifierLetGoWhileTheTapWasCutOffIsLetGoOnceItWatchesAgain)
-{
-    test::ScopedLogCapture logs;
-    const ModifierKey controlRight { Kind::control, Side::right };
-    bind({ { HotkeyAction::dictatePushToTalk,
-        Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
-    keyboard.press(xControlR);
-    ASSERT_TRUE(waitForEvents(1));
-    EXPECT_EQ(takeEvents(),
-        (std::vector<HotkeyEvent> {
-            { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk } }));
-    const unsigned long client = tap->clientResourceBase();
-    keyboard.grabServer();
-    keyboard.killClient(client);
-    keyboard.release(xControlR);
-    keyboard.ungrabServer();
-    ASSERT_TRUE(waitForEvents(1)) << logs->messages().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(takeEvents(),
-        (std::vector<HotkeyEvent> {
-            { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk } }));
-    EXPECT_TRUE(logs->contains(
-        QStringLiteral("hotkey tap was disabled by the system (connection lost); re-enabling"),
-        LogLevel::Error));
-}
-
-// The focused window's grab moves no focus through the root window: nothing but the key's own
+// A modifier let go while the tap could not see it is let go once it sees again. The server is
+// held while the tap's connection is cut, so that it connects again only after the key came up;
+// the focused window's grab moves no focus through the root window, so nothing but the key's own
 // event says it came up.
-TEST_F(HotkeyEngineX11Test, AModifierLetGoWhileTheFocusedWindowHoldsTheKeyboardIsLetGo)
+TEST_F(HotkeyEngineX11Test, AModifierLetGoUnseenIsLetGoOnceTheTapSeesAgain)
 {
+    struct Case {
+        const char* name;
+        std::function<void(test::XTestKeyboard&, X11KeyboardTap&, unsigned long)> letGoUnseen;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "while the tap was cut off",
+            [](test::XTestKeyboard& keys, X11KeyboardTap& cutOff, unsigned long) {
+                const unsigned long client = cutOff.clientResourceBase();
+                keys.grabServer();
+                keys.killClient(client);
+                keys.release(xControlR);
+                keys.ungrabServer();
+            },
+            "hotkey tap was disabled by the system (connection lost); re-enabling" },
+        { "while the focused window held the keyboard",
+            [](test::XTestKeyboard& keys, X11KeyboardTap&, unsigned long focused) {
+                ASSERT_TRUE(keys.grabKeyboard(focused));
+                keys.release(xControlR);
+                keys.ungrabKeyboard();
+            },
+            nullptr },
+    };
     const ModifierKey controlRight { Kind::control, Side::right };
     bind({ { HotkeyAction::dictatePushToTalk,
         Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
-    keyboard.press(xControlR);
-    ASSERT_TRUE(waitForEvents(1));
-    EXPECT_EQ(takeEvents(),
-        (std::vector<HotkeyEvent> {
-            { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk } }));
-    ASSERT_TRUE(keyboard.grabKeyboard(target.windowId()));
-    keyboard.release(xControlR);
-    keyboard.ungrabKeyboard();
-    ASSERT_TRUE(waitForEvents(1));
-    EXPECT_EQ(takeEvents(),
-        (std::vector<HotkeyEvent> {
-            { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk } }));
+    for (const Case& c : cases) {
+        test::ScopedLogCapture logs;
+        keyboard.press(xControlR);
+        ASSERT_TRUE(waitForEvents(1)) << c.name;
+        EXPECT_EQ(takeEvents(),
+            (std::vector<HotkeyEvent> {
+                { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk } }))
+            << c.name;
+        c.letGoUnseen(keyboard, *tap, target.windowId());
+        ASSERT_TRUE(waitForEvents(1))
+            << c.name << logs->messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(takeEvents(),
+            (std::vector<HotkeyEvent> {
+                { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk } }))
+            << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(logs->contains(QString::fromUtf8(c.logged), LogLevel::Error)) << c.name;
+        }
+        ASSERT_TRUE(waitUntil([this] { return tap->isEnabled(); })) << c.name;
+    }
 }
 
 TEST_F(HotkeyEngineX11Test, AKeyHeldPastTheRepeatDelayStaysEngagedUntilLetGo)
@@ -362,13 +369,9 @@ TEST_F(HotkeyEngineX11Test, HotkeysWorkAfterTheWindowManagerHeldTheKeyboard)
         { HotkeyAction::dictatePushToTalk,
             Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
     ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
-    struct Key {
-        unsigned code;
-        bool down;
-    };
     struct Case {
         const char* name;
-        std::vector<Key> keys;
+        std::vector<test::XTestKeyboard::Stroke> keys;
         bool closesTheWindow;
     };
     const Case cases[] = {
@@ -380,12 +383,7 @@ TEST_F(HotkeyEngineX11Test, HotkeysWorkAfterTheWindowManagerHeldTheKeyboard)
     for (const Case& c : cases) {
         ASSERT_TRUE(windowManager.activate(other.windowId())) << c.name;
         ASSERT_TRUE(windowManager.becomesActive(other.windowId())) << c.name;
-        for (const Key& key : c.keys) {
-            if (key.down)
-                keyboard.press(key.code);
-            else
-                keyboard.release(key.code);
-        }
+        keyboard.play(c.keys);
         if (c.closesTheWindow)
             ASSERT_TRUE(other.waitForExit()) << c.name;
         else

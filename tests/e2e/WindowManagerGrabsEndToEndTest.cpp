@@ -62,13 +62,9 @@ TEST_F(WindowManagerGrabsEndToEndTest, PushToTalkDictatesAfterAltTabAndAfterAltF
     ASSERT_NO_FATAL_FAILURE(startProgram());
     const unsigned long target = m_targetWindow.toULong();
 
-    struct Key {
-        unsigned code;
-        bool down;
-    };
     struct Case {
         const char* name;
-        std::vector<Key> keys;
+        std::vector<XTestKeyboard::Stroke> keys;
         bool closesTheSettings;
     };
     // Alt comes up while the window manager still holds the keyboard: before Tab, and before F4.
@@ -86,12 +82,7 @@ TEST_F(WindowManagerGrabsEndToEndTest, PushToTalkDictatesAfterAltTabAndAfterAltF
         ASSERT_TRUE(windowManager.becomesActive(target)) << c.name;
         ASSERT_TRUE(windowManager.activate(settings)) << c.name;
         ASSERT_TRUE(windowManager.becomesActive(settings)) << c.name;
-        for (const Key& key : c.keys) {
-            if (key.down)
-                m_keyboard.press(key.code);
-            else
-                m_keyboard.release(key.code);
-        }
+        m_keyboard.play(c.keys);
         if (c.closesTheSettings)
             ASSERT_TRUE(QTest::qWaitFor([&] { return !isShown(settings); }, startupTimeoutMs))
                 << c.name;

@@ -33,6 +33,12 @@ void XTestKeyboard::tap(unsigned keyCode)
     release(keyCode);
 }
 
+void XTestKeyboard::play(const std::vector<Stroke>& strokes)
+{
+    for (const Stroke& stroke : strokes)
+        send(stroke.keyCode, stroke.down);
+}
+
 void XTestKeyboard::send(unsigned keyCode, bool down)
 {
     XTestFakeKeyEvent(m_display, keyCode, down, CurrentTime);

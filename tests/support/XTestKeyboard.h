@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 typedef struct _XDisplay Display;
 
 namespace quendle::test {
@@ -16,6 +18,12 @@ public:
     void press(unsigned keyCode);
     void release(unsigned keyCode);
     void tap(unsigned keyCode);
+    struct Stroke {
+        unsigned keyCode;
+        bool down;
+    };
+    // Presses and lets go in this order, as a person's fingers do.
+    void play(const std::vector<Stroke>& strokes);
     // Holds a passive grab on the key in every modifier state, as a program with a global
     // shortcut does.
     void grabKey(unsigned keyCode);
