@@ -7,7 +7,7 @@
 #include "Settings/SpeechLanguagesSection.h"
 #include "Support/LocalizedSearch.h"
 #include "support/FinishTask.h"
-#include "support/ScopedIcuLocale.h"
+#include "support/RerunTest.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 using namespace quendle;
 
@@ -162,16 +163,23 @@ TEST_F(SpeechLanguagesSectionTest, TilesPickAndDropThroughTheModelAndAutomaticDi
     EXPECT_EQ(Preferences::spokenLanguages().picked, QStringList { "de" }) << "the picks stay";
 }
 
-// The program's own locale is the user's: under the POSIX one the search field finds languages
-// whatever the case and accents typed.
+// A desktop started with LANG=C.UTF-8 (or no LANG) gives the program the POSIX locale, Qt's
+// and ICU's alike; the search field still finds languages whatever the case and accents typed.
+// The test runs again in a process of its own started so, as the program would be.
 TEST_F(SpeechLanguagesSectionTest, TheSearchFieldIgnoresCaseAndAccentsUnderThePosixLocale)
 {
-    struct PosixLocale {
-        PosixLocale() { QLocale::setDefault(QLocale::c()); }
-        ~PosixLocale() { QLocale::setDefault(before); }
-        const QLocale before;
-        test::ScopedIcuLocale icu { "en_US_POSIX" };
-    } posix;
+    if (!test::isRerun()) {
+        QStringList posix { QStringLiteral("env") };
+        for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LC_COLLATE", "LC_CTYPE",
+                 "LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LANGUAGE" })
+            posix << QStringLiteral("-u") << QString::fromLatin1(variable);
+        posix << QStringLiteral("LANG=C.UTF-8");
+        const test::Rerun rerun = test::rerunCurrentTest(posix);
+        EXPECT_TRUE(rerun.passed()) << rerun.output.toStdString();
+        return;
+    }
+    ASSERT_EQ(QLocale().language(), QLocale::C);
+    ASSERT_STREQ(icu::Locale::getDefault().getName(), "en_US_POSIX");
     Preferences::setSpokenLanguages(picked({ "en" }));
     GeneralTabModel model;
     SpeechLanguagesSection section(model);
