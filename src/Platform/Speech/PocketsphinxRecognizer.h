@@ -15,7 +15,7 @@ public:
     bool isInstalled() const override;
     std::optional<QString> supportedLocale(const QLocale& locale) const override;
     std::optional<QStringList> recognize(const QString& locale, const std::vector<float>& samples,
-        const std::atomic<bool>& stop) override;
+        const StopRequested& stopRequested) override;
 
 private:
     QString m_modelFolder;
