@@ -209,7 +209,7 @@ TEST_F(OnDeviceSpeechCancelTest, ACancelStopsTheRecognizerAtItsNextStepWithoutFi
     auto whole = transcribed(samples, uncancelled);
     ASSERT_TRUE(waitUntilReady(whole, 60000));
     EXPECT_FALSE(resultOf(whole).isEmpty());
-    ASSERT_EQ(uncancelled->questions.load(), tenths + 2);
+    EXPECT_EQ(uncancelled->questions.load(), tenths + 2);
 
     const std::vector<std::pair<const char*, int>> cancelledDuring {
         { "the first tenth of a second", 1 },
@@ -224,7 +224,9 @@ TEST_F(OnDeviceSpeechCancelTest, ACancelStopsTheRecognizerAtItsNextStepWithoutFi
         EXPECT_EQ(errorOf<TranscriptionError>(task), TranscriptionError::cancelled()) << step;
         EXPECT_EQ(cancelling->questions.load(), cancelAt + 1)
             << "went on after a cancel during " << step;
-        EXPECT_EQ(cancelling->words, QStringList()) << "finished after a cancel during " << step;
+        const QStringList unstarted { QStringLiteral("(did not start)") };
+        EXPECT_EQ(cancelling->words.value_or(unstarted).join(u' ').toStdString(), "")
+            << "finished after a cancel during " << step;
     }
 }
 
