@@ -5,8 +5,9 @@
 namespace quendle {
 
 // Pocketsphinx with Debian's US-English model (pocketsphinx-en-us): English in any region is
-// recognized as en-US; no other language has a model. Each recognition loads its own decoder.
-// It takes no contextual phrases.
+// recognized as en-US; no other language has a model. Each recognition loads its own decoder and
+// asks whether to stop before each tenth of a second of audio, before the final pass and before
+// building the hypothesis. It takes no contextual phrases.
 class PocketsphinxRecognizer final : public SpeechRecognizer {
 public:
     explicit PocketsphinxRecognizer(
