@@ -26,7 +26,7 @@ public:
 
     // The keyboard's place: a line of the accent inside `ring`, drawn only while the keyboard
     // has put the focus on `control` (KeyboardFocus). A container draws it inside its own edge;
-    // a control without room inside gets it around its shape (ControlDecoration).
+    // a control without room inside gets it around its shape (FocusRing).
     static void focusRing(
         QPainter& painter, const QWidget& control, const QRectF& ring, double radius);
     static constexpr double focusRingWidth = 2;
@@ -34,7 +34,7 @@ public:
     static constexpr double focusRingReach = 2 * focusRingWidth;
     static QRectF around(const QRectF& shape);
 
-    // The opacity of every disabled control.
+    // The opacity of a disabled control, unless its own description says otherwise.
     static constexpr double disabledOpacity = 0.4;
 };
 
