@@ -41,6 +41,19 @@ void stop(QNetworkReply& reply)
     QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
+// A device may take only part of a chunk (a disk that has just filled up); writing the rest
+// then fails with the reason. Empty when the whole chunk went in.
+QString writeWhole(QIODevice& sink, const QByteArray& chunk)
+{
+    for (qint64 written = 0; written < chunk.size();) {
+        const qint64 taken = sink.write(chunk.constData() + written, chunk.size() - written);
+        if (taken <= 0)
+            return sink.errorString();
+        written += taken;
+    }
+    return {};
+}
+
 // Takes what has arrived; stops the transfer at the first sign that it is not wanted.
 void drain(QNetworkReply& reply, QIODevice& sink, qint64 cap, Progress& progress)
 {
@@ -64,8 +77,8 @@ void drain(QNetworkReply& reply, QIODevice& sink, qint64 cap, Progress& progress
         stop(reply);
         return;
     }
-    if (sink.write(chunk) != chunk.size()) {
-        progress.writeFailure = sink.errorString();
+    progress.writeFailure = writeWhole(sink, chunk);
+    if (!progress.writeFailure.isEmpty()) {
         stop(reply);
         return;
     }
