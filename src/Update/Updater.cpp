@@ -387,8 +387,7 @@ QCoro::Task<QString> Updater::download(std::shared_ptr<QNetworkAccessManager> ne
     co_await UpdateDownload::get(
         network, clock, signatureAddress(feed.url), signature, maxSignatureSize, downloadTimeout);
     QFile archive(QDir(staging).filePath(QStringLiteral("update.zip")));
-    // Unbuffered, a write that fails says why (a full disk) rather than "Unknown error".
-    if (!archive.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!archive.open(QIODevice::WriteOnly))
         throw SystemError(archive.errorString());
     co_await UpdateDownload::get(
         network, clock, feed.url, archive, maxArchiveSize, downloadTimeout);
