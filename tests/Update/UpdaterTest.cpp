@@ -1,15 +1,19 @@
 #include "Update/Updater.h"
 
+#include "Platform/Bundle/StagingFolders.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeUpdateAlerts.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
 #include "support/FinishTask.h"
+#include "support/LocalTls.h"
 #include "support/UpdateFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -26,13 +30,13 @@ namespace {
 
 const QString feedPath = QStringLiteral("/download/latest.json");
 
-// An updater on the virtual clock that fetches its feed from a local server, answers through
+// An updater on the virtual clock that fetches its feed from a local HTTPS server, answers through
 // recorded alerts and would replace a bundle in a folder of the test's own. The server has no
 // archive, so an installation that starts fails at its first download.
 class UpdaterTest : public ::testing::Test {
 protected:
     UpdaterTest()
-        : server(QString())
+        : server(QString(), test::LocalTls::serverConfiguration())
         , alerts(std::make_shared<FakeUpdateAlerts>())
         , updater(makeUpdater(server.baseURL()))
     {
@@ -526,9 +530,9 @@ TEST_F(UpdaterTest, UpdateErrorsShowAsTheirCaseNames)
     EXPECT_EQ(Error(Error::Kind::tooLarge).localizedDescription(), "tooLarge");
 }
 
-// A host that sends a feed without end, as fast as the client takes it, up to `limit` bytes of
-// body: declared with a Content-Length of `limit`, or chunked without a length. It notes how
-// much it sent and whether the client hung up before the end.
+// A host that sends a feed without end over HTTPS, as fast as the client takes it, up to `limit`
+// bytes of body: declared with a Content-Length of `limit`, or chunked without a length. It notes
+// how much it sent and whether the client hung up before the end.
 class EndlessFeedServer {
 public:
     enum class Framing { declaredLength, chunked };
@@ -537,22 +541,23 @@ public:
         : m_framing(framing)
         , m_limit(limit)
     {
+        m_server.setSslConfiguration(test::LocalTls::serverConfiguration());
         m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection())
-                serve(socket);
+                serve(qobject_cast<QSslSocket*>(socket));
         });
     }
 
     QUrl baseURL() const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+        return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()));
     }
     qint64 sent() const { return m_sent; }
     bool clientHungUp() const { return m_hungUp; }
 
 private:
-    void serve(QTcpSocket* socket)
+    void serve(QSslSocket* socket)
     {
         auto head = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
@@ -568,7 +573,7 @@ private:
             pump(socket);
         });
         QObject::connect(
-            socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
+            socket, &QSslSocket::encryptedBytesWritten, socket, [this, socket] { pump(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
             m_hungUp = m_sent < m_limit;
             socket->deleteLater();
@@ -576,11 +581,13 @@ private:
     }
 
     // Keeps a little in the socket's own buffer, so what was sent is what the client could read.
-    void pump(QTcpSocket* socket)
+    // What waits is either still plain or already encrypted.
+    void pump(QSslSocket* socket)
     {
         if (!m_answering || m_sent >= m_limit)
             return;
-        while (socket->bytesToWrite() < 64 * 1024 && m_sent < m_limit) {
+        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < 64 * 1024
+            && m_sent < m_limit) {
             QByteArray piece(int(std::min<qint64>(16 * 1024, m_limit - m_sent)), 'x');
             if (m_sent == 0)
                 piece.replace(0, 29, R"({"version":"2.0","padding":")");
@@ -596,7 +603,7 @@ private:
         }
     }
 
-    QTcpServer m_server;
+    QSslServer m_server;
     Framing m_framing;
     qint64 m_limit;
     qint64 m_sent = 0;
@@ -722,9 +729,12 @@ QStringList entriesOf(const QString& folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// An update that is refused leaves nothing behind while its alert is up, which may be for long.
+// An update that is refused leaves nothing behind while its alert is up, which may be for long:
+// here the downloaded archive does not match the feed's checksum.
 TEST_F(UpdaterTest, ARefusedUpdateRemovesItsStagingFolderBeforeTheAlert)
 {
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip.sig"), Answer::json(200, "signature"));
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip"), Answer::json(200, "not the archive"));
     QStringList whileAlerting;
     alerts->whileShown = [&] {
         if (alerts->shown.size() == 2)
@@ -735,6 +745,8 @@ TEST_F(UpdaterTest, ARefusedUpdateRemovesItsStagingFolderBeforeTheAlert)
     waitForInstallationEnd();
     EXPECT_EQ(alerts->titles(),
         QStringList({ "Install the update?", "The update could not be installed." }));
+    EXPECT_TRUE(
+        logs->contains(QStringLiteral("install failed: checksumMismatch"), LogLevel::Error));
     EXPECT_EQ(whileAlerting, QStringList({ "Quendle" }));
 }
 
@@ -747,8 +759,13 @@ TEST_F(UpdaterTest, StartRemovesLeftoverStagingFoldersBeforeTheFirstCheck)
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
+    // One named as an installation names its own.
+    QTemporaryDir madeByAnInstallation(StagingFolders::nameTemplate(bundlePath()));
+    ASSERT_TRUE(madeByAnInstallation.isValid());
+    madeByAnInstallation.setAutoRemove(false);
     const QStringList leftovers { QStringLiteral(".Quendle-update-AbCdEf"),
-        QStringLiteral(".Quendle-update-zzzzzz") };
+        QStringLiteral(".Quendle-update-zzzzzz"),
+        QFileInfo(madeByAnInstallation.path()).fileName() };
     for (const QString& name : leftovers)
         ASSERT_TRUE(beside.mkpath(name + QStringLiteral("/unpacked/Quendle/bin")));
     ASSERT_TRUE(write(beside.filePath(leftovers[0] + QStringLiteral("/update.zip")), "zip"));
