@@ -62,6 +62,18 @@ protected:
     }
 
     void answerFeed(Answer answer) { server.enqueue(feedPath, std::move(answer)); }
+
+    // Starts the schedule and waits until its first check waits for the feed, which will
+    // announce the running build.
+    void holdTheFirstScheduledCheck()
+    {
+        Answer held = Answer::json(200, feedJson(Updater::currentBuild()));
+        held.held = true;
+        answerFeed(held);
+        updater->start();
+        clock.advanceSeconds(30);
+        ASSERT_TRUE(server.waitForHeld(1));
+    }
     void answerFeed(const QByteArray& json) { answerFeed(Answer::json(200, json)); }
 
     // Runs one check the user asked for to its end.
@@ -308,12 +320,7 @@ TEST_F(UpdaterTest, AScheduledCheckOnlyChangesTheState)
 // The day between two checks is counted from the end of one to the start of the next.
 TEST_F(UpdaterTest, ChecksEveryDayCountedFromTheEndOfTheLastCheck)
 {
-    Answer slow = Answer::json(200, feedJson(Updater::currentBuild()));
-    slow.held = true;
-    answerFeed(slow);
-    updater->start();
-    clock.advanceSeconds(30);
-    ASSERT_TRUE(server.waitForHeld(1));
+    ASSERT_NO_FATAL_FAILURE(holdTheFirstScheduledCheck());
     clock.advanceSeconds(10);
     ASSERT_TRUE(server.release());
     ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::idle; }));
@@ -343,12 +350,7 @@ TEST_F(UpdaterTest, StartingAgainReplacesTheFirstSchedule)
 
 TEST_F(UpdaterTest, AskingForACheckWhileOneRunsDoesNothingAtAll)
 {
-    Answer held = Answer::json(200, feedJson(Updater::currentBuild()));
-    held.held = true;
-    answerFeed(held);
-    updater->start();
-    clock.advanceSeconds(30);
-    ASSERT_TRUE(server.waitForHeld(1));
+    ASSERT_NO_FATAL_FAILURE(holdTheFirstScheduledCheck());
     const auto assignments = states.size();
     updater->checkNow();
     EXPECT_EQ(states.size(), assignments);
@@ -788,12 +790,7 @@ TEST_F(UpdaterTest, StartRemovesLeftoverStagingFoldersBeforeTheFirstCheck)
     const QString file = QStringLiteral(".Quendle-update-AFile");
     ASSERT_TRUE(write(beside.filePath(file), "a file"));
 
-    Answer held = Answer::json(200, feedJson(Updater::currentBuild()));
-    held.held = true;
-    answerFeed(held);
-    updater->start();
-    clock.advanceSeconds(30);
-    ASSERT_TRUE(server.waitForHeld(1));
+    ASSERT_NO_FATAL_FAILURE(holdTheFirstScheduledCheck());
     QStringList expected = QStringList {
         QStringLiteral("Elsewhere"), QStringLiteral("Quendle"), link, foreign, file
     } + otherNames;
