@@ -29,11 +29,6 @@ struct Progress {
     }
 };
 
-bool exceeds(qint64 size, qint64 cap)
-{
-    return cap != UpdateDownload::unlimited && size > cap;
-}
-
 // Aborting from inside one of the reply's own signals upsets Qt's bookkeeping of the reply's
 // error, so the transfer stops once that signal is over.
 void stop(QNetworkReply& reply)
@@ -71,8 +66,7 @@ void drain(QNetworkReply& reply, QIODevice& sink, qint64 cap, Progress& progress
     }
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
     const QByteArray chunk = reply.readAll();
-    if (exceeds(progress.written + chunk.size(), cap)
-        || (length.isValid() && exceeds(length.toLongLong(), cap))) {
+    if (progress.written + chunk.size() > cap || (length.isValid() && length.toLongLong() > cap)) {
         progress.tooLarge = true;
         stop(reply);
         return;
