@@ -7,6 +7,8 @@
 #include "servers/FakeQuendleService.h"
 #include "support/FinishTask.h"
 #include "support/LocalTls.h"
+#include "support/RerunTest.h"
+#include "support/SmallVolume.h"
 #include "support/UpdateFixtures.h"
 
 #include <QDir>
@@ -831,35 +833,19 @@ TEST_F(UpdaterTest, ALeftoverWithFoldersItsOwnerCannotWriteIsStillRemoved)
     EXPECT_FALSE(QFileInfo::exists(leftover)) << logs->messages().join('\n').toStdString();
 }
 
-// Mounts a small file system of its own at a folder for its lifetime.
-class ScopedTmpfs {
-public:
-    ScopedTmpfs(const QString& at, const QString& size)
-        : m_at(at)
-        , m_mounted(QDir().mkpath(at)
-              && mount({ QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                  QStringLiteral("size=") + size, QStringLiteral("none"), at }))
-    {
-    }
-    ~ScopedTmpfs()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), { m_at });
-    }
-    bool isMounted() const { return m_mounted; }
-
-private:
-    QString m_at;
-    bool m_mounted;
-};
-
 // A disk that fills while the archive downloads: the log says so in the system's words.
 TEST_F(UpdaterTest, AFullDiskDuringTheDownloadIsLoggedWithTheSystemsReason)
 {
+    if (!test::isRerun()) {
+        const test::Rerun rerun
+            = test::rerunCurrentTest({ QStringLiteral("unshare"), QStringLiteral("--mount"),
+                QStringLiteral("--propagation"), QStringLiteral("private") });
+        EXPECT_TRUE(rerun.passed()) << rerun.output.toStdString();
+        return;
+    }
     const QString volume = folder.filePath(QStringLiteral("volume"));
-    const ScopedTmpfs tmpfs(volume, QStringLiteral("256k"));
-    if (!tmpfs.isMounted())
-        GTEST_SKIP() << "this test needs to mount a file system";
+    const test::SmallVolume tmpfs(volume, 256 << 10);
+    ASSERT_TRUE(tmpfs.isMounted());
     const QString bundle = volume + QStringLiteral("/Quendle");
     test::writeBundle(bundle, QString::number(Updater::currentBuild()), "#!/bin/sh\n");
     updater = makeUpdater(server.baseURL(), bundle);
