@@ -56,6 +56,10 @@ protected:
         painter.setClipping(false);
         if (m_tile.isSelected())
             ControlDrawing::strokeInside(painter, bounds, 11, 2, Palette::accent());
+        // The tile's focus, just inside the border of a selected one.
+        const double inset = 2 * ControlDrawing::focusRingWidth;
+        ControlDrawing::focusRing(
+            painter, m_tile, bounds.adjusted(inset, inset, -inset, -inset), 11 - inset);
     }
 
 private:
@@ -102,15 +106,16 @@ PositionChoice::PositionChoice(
     add(*line, SettingsText::label(position.title(), 13, QFont::Normal, Palette::ink()));
     line->addStretch(1);
     column->addLayout(line);
+    // Choosing another tile unchooses this one, which the miniature's border shows too.
+    connect(this, &QAbstractButton::toggled, this, [this](bool isOn) {
+        m_dot->setOn(isOn);
+        update();
+        for (QWidget* child : findChildren<QWidget*>())
+            child->update();
+    });
 }
 
-void PositionChoice::setSelected(bool isSelected)
-{
-    setChecked(isSelected);
-    m_dot->setOn(isSelected);
-    update();
-    for (QWidget* child : findChildren<QWidget*>())
-        child->update();
-}
+// The miniature draws the tile's focus, over the place where a row draws its own.
+void PositionChoice::paintEvent(QPaintEvent*) { }
 
 } // namespace quendle

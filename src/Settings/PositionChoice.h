@@ -19,9 +19,11 @@ public:
         QWidget* parent = nullptr);
 
     HUDPosition position() const { return m_position; }
-    void setSelected(bool isSelected);
 
     static constexpr int miniatureHeight = 78;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     HUDPosition m_position;
