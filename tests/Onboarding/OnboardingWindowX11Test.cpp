@@ -8,12 +8,12 @@
 #include "Onboarding/TypedKeys.h"
 #include "servers/ScriptedHttpServer.h"
 #include "support/KeyTargetProcess.h"
+#include "support/RerunTest.h"
 #include "support/WindowManager.h"
 #include "support/X11Input.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,9 +25,6 @@ using Mic = PermissionsBackend::MicrophoneAuthorization;
 using Keys = test::TypedKeys;
 
 namespace {
-
-// Set for a run of this program on a laptop's screen, to that screen's size.
-constexpr char laptopScreen[] = "QUENDLE_TEST_LAPTOP_SCREEN";
 
 class OnboardingWindowX11Test : public test::OnboardingFixture {
 protected:
@@ -115,17 +112,35 @@ TEST_F(OnboardingKeyboardX11Test, AfterAGrantTheWindowThatAskedComesBackWithTheK
 }
 
 // Each screen the window shows, every control it holds inside the screen's free area, where a
-// click reaches it; the window centred while it fits. Runs only on a private laptop's desktop.
+// click reaches it; the window centred while it fits. Each test runs again on an X server of a
+// laptop's size, with openbox; on the smallest the checklist is taller than the screen.
 class OnboardingOnALaptopScreenX11Test : public OnboardingWindowX11Test {
 protected:
-    void SetUp() override
+    void SetUp() override { grantBoth(); }
+    // The screen's size in a run on a laptop's desktop, as the run was told it.
+    static constexpr char screenSize[] = "QUENDLE_TEST_LAPTOP_SCREEN";
+
+    // In the test's own process, runs the test again on each laptop's desktop and answers false;
+    // in such a run, true.
+    static bool onALaptopsScreen()
     {
-        if (!qEnvironmentVariableIsSet(laptopScreen))
-            GTEST_SKIP() << "runs on a laptop's screen, from EveryControlStaysOnALaptopsScreen";
-        const QStringList size = qEnvironmentVariable(laptopScreen).split(u'x');
-        ASSERT_EQ(QGuiApplication::primaryScreen()->size(),
-            QSize(size.value(0).toInt(), size.value(1).toInt()));
-        grantBoth();
+        if (test::isRerun()) {
+            const QSize screen = QGuiApplication::primaryScreen()->size();
+            EXPECT_EQ(qEnvironmentVariable(screenSize),
+                QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
+            return true;
+        }
+        for (const QSize size : { QSize(1280, 800), QSize(1366, 768), QSize(1024, 600) }) {
+            const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            SCOPED_TRACE(name.toStdString());
+            test::PrivateDesktop desktop(size);
+            EXPECT_TRUE(desktop.isReady());
+            const test::Rerun rerun = test::rerunCurrentTest(
+                { QStringLiteral("env"), QStringLiteral("DISPLAY=") + desktop.display(),
+                    QString::fromLatin1(screenSize) + u'=' + name });
+            EXPECT_TRUE(rerun.passed()) << rerun.output.toStdString();
+        }
+        return false;
     }
 
     QScrollArea* scroll() { return window().findChild<QScrollArea*>(); }
@@ -191,6 +206,8 @@ protected:
 
 TEST_F(OnboardingOnALaptopScreenX11Test, SignInThenTheChecklist)
 {
+    if (!onALaptopsScreen())
+        return;
     setMode(ServiceMode::service);
     open();
     ASSERT_EQ(view().screen(), OnboardingView::Screen::signIn);
@@ -203,6 +220,8 @@ TEST_F(OnboardingOnALaptopScreenX11Test, SignInThenTheChecklist)
 
 TEST_F(OnboardingOnALaptopScreenX11Test, AnOwnKeyRejected)
 {
+    if (!onALaptopsScreen())
+        return;
     setMode(ServiceMode::ownKey);
     open();
     StepRow& key = row(Step::key);
@@ -214,31 +233,6 @@ TEST_F(OnboardingOnALaptopScreenX11Test, AnOwnKeyRejected)
     ASSERT_TRUE(test::spinUntil(
         [&] { return model().keyCheck().state == OnboardingModel::KeyCheck::State::failed; }));
     expectEveryControlOnScreen("the key rejected");
-}
-
-// The program's own windows on an X server of a laptop's size, with openbox: this test program
-// runs again there for each size. The smallest screen is shorter than the checklist, which then
-// scrolls.
-TEST(OnboardingWindowPlacementX11Test, EveryControlStaysOnALaptopsScreen)
-{
-    for (const QSize size : { QSize(1280, 800), QSize(1366, 768), QSize(1024, 600) }) {
-        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        SCOPED_TRACE(name.toStdString());
-        test::PrivateDesktop desktop(size);
-        ASSERT_TRUE(desktop.isReady());
-        QProcessEnvironment environment = desktop.environment();
-        environment.insert(QString::fromLatin1(laptopScreen), name);
-        QProcess run;
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_filter=OnboardingOnALaptopScreenX11Test.*") });
-        ASSERT_TRUE(run.waitForFinished(4 * 60 * 1000));
-        const QByteArray output = run.readAll();
-        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-        EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
-    }
 }
 
 } // namespace
