@@ -44,8 +44,8 @@ protected:
     }
 };
 
-// How far a window may sit from the centre and still count as centred: the window manager's
-// frame is only known once the window is on screen.
+// How far off the centre, beyond the size of the window manager's frame, a window still counts
+// as centred: rounding of odd sizes.
 constexpr int centredWithin = 4;
 
 } // namespace
