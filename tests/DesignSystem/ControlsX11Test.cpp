@@ -54,6 +54,16 @@ protected:
         return found;
     }
 
+    // What assistive technology reads of the window: every element's role and name.
+    QStringList elementsOfTheWindow() const
+    {
+        QStringList elements;
+        test::forEachElement(window.get(), [&](AtspiAccessible* element) {
+            elements << test::roleNameOf(element) + u' ' + test::nameOf(element);
+        });
+        return elements;
+    }
+
     QProcess target;
     Ref window;
 };
@@ -113,12 +123,15 @@ TEST_F(ControlsX11Test, ReturnAndEnterPressTheFocusedButton)
     ASSERT_TRUE(xdotool({ QStringLiteral("search"), QStringLiteral("--sync"),
         QStringLiteral("--pid"), QString::number(target.processId()), QStringLiteral("--name"),
         QStringLiteral("^controls$"), QStringLiteral("windowfocus"), QStringLiteral("--sync") }));
+    const QStringList before = elementsOfTheWindow();
     // The slider, the switch and the row come before the button.
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"),
         QStringLiteral("Tab") }));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return hasState(control("Continue").get(), ATSPI_STATE_FOCUSED); },
             test::generousDeadlineMs));
+    // The rings drawn on the way are no elements of their own to assistive technology.
+    EXPECT_EQ(elementsOfTheWindow().join(u'\n').toStdString(), before.join(u'\n').toStdString());
     for (const char* key : { "Return", "KP_Enter", "space" }) {
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QString::fromLatin1(key) }));
         EXPECT_EQ(nextLine(), QStringLiteral("button")) << key;
