@@ -3,6 +3,7 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Security/KeychainStore.h"
 #include "Support/Log.h"
+#include "Support/TaskHandle.h"
 
 namespace quendle {
 
@@ -28,7 +29,14 @@ QCoro::Task<> ServiceMode::adoptExistingKeyHolders(KeychainStore keychain)
     try {
         holdsKey = co_await keychain.containsAsync(KeychainStore::Account::openAIKey);
     } catch (const KeychainStore::Failure&) {
-        co_return; // asked again at the next launch
+        // Only a store that did not answer in time fails this call. It is asked again as soon as
+        // it answers another one, such as the launch's second look for a sign-in, so that the
+        // mode is settled by the time a person dictates.
+        KeychainStore::whenNextAnswered([keychain] {
+            TaskHandle::start(
+                [keychain](CancelToken) { return adoptExistingKeyHolders(keychain); });
+        });
+        co_return;
     }
     // A mode the user chose while the keyring was being asked stays.
     if (!holdsKey || UserDefaults::standard().contains(storageKey))

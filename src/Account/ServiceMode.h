@@ -24,7 +24,8 @@ public:
     static ServiceMode current();
     static void store(ServiceMode mode);
     // Users who set up an OpenAI key before service mode existed stay in own-key mode. Ends
-    // when the keyring has answered; one that cannot answer leaves the mode undecided.
+    // when the keyring has answered; one that cannot answer leaves the mode undecided until
+    // the keyring next answers a call, when it is asked again.
     static QCoro::Task<> adoptExistingKeyHolders(KeychainStore keychain);
 };
 

@@ -69,8 +69,8 @@ TEST_F(ServiceModeTest, AStoredModeIsNeverOverruled)
 }
 
 // Only a keyring that says no key is stored leaves service mode; one that cannot answer
-// decides nothing, and the next launch asks again.
-TEST_F(ServiceModeTest, AKeyringThatDoesNotAnswerDecidesNoMode)
+// decides nothing, and is asked again once it answers a call, whatever that call was.
+TEST_F(ServiceModeTest, AKeyringThatDidNotAnswerIsAskedAgainOnceItAnswers)
 {
     const KeychainStore keychain;
     keychain.save(QStringLiteral("sk-test"), KeychainStore::Account::openAIKey);
@@ -79,8 +79,9 @@ TEST_F(ServiceModeTest, AKeyringThatDoesNotAnswerDecidesNoMode)
     test::finish(ServiceMode::adoptExistingKeyHolders(keychain),
         KeychainStore::answerBound + std::chrono::seconds(30));
     EXPECT_FALSE(defaults().contains(ServiceMode::storageKey));
+
     secrets->letGo();
-    test::finish(ServiceMode::adoptExistingKeyHolders(keychain));
-    EXPECT_EQ(ServiceMode::current(), ServiceMode::ownKey);
+    test::finish(keychain.containsAsync(KeychainStore::Account::deviceToken));
+    EXPECT_TRUE(test::spinUntil([] { return ServiceMode::current() == ServiceMode::ownKey; }));
     EXPECT_EQ(logs->messages().count(adoptedLine), 1);
 }
