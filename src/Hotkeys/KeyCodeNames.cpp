@@ -9,19 +9,20 @@ namespace quendle {
 
 namespace {
 
+// The names Linux desktops print on their shortcuts; the arrows keep their arrows.
 const QHash<std::uint16_t, QString>& fixedNames()
 {
     static const QHash<std::uint16_t, QString> names {
-        { 36, QStringLiteral("↩") },
-        { 48, QStringLiteral("⇥") },
+        { 36, QStringLiteral("Return") },
+        { 48, QStringLiteral("Tab") },
         { 49, QStringLiteral("Space") },
-        { 51, QStringLiteral("⌫") },
-        { 117, QStringLiteral("⌦") },
-        { 53, QStringLiteral("esc") },
-        { 115, QStringLiteral("↖") },
-        { 119, QStringLiteral("↘") },
-        { 116, QStringLiteral("⇞") },
-        { 121, QStringLiteral("⇟") },
+        { 51, QStringLiteral("Backspace") },
+        { 117, QStringLiteral("Delete") },
+        { 53, QStringLiteral("Esc") },
+        { 115, QStringLiteral("Home") },
+        { 119, QStringLiteral("End") },
+        { 116, QStringLiteral("Page Up") },
+        { 121, QStringLiteral("Page Down") },
         { 123, QStringLiteral("←") },
         { 124, QStringLiteral("→") },
         { 126, QStringLiteral("↑") },

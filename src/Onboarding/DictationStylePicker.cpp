@@ -99,6 +99,14 @@ public:
             child->show();
     }
 
+    QStringList shownCaps() const
+    {
+        QStringList texts;
+        for (const LargeKeyCap* cap : m_caps)
+            texts.append(cap->text());
+        return texts;
+    }
+
 protected:
     void resizeEvent(QResizeEvent*) override { arrange(); }
     void paintEvent(QPaintEvent*) override
@@ -115,7 +123,7 @@ private:
             return;
         int capsWidth = 0;
         int capHeight = 0;
-        for (QWidget* cap : m_caps) {
+        for (const LargeKeyCap* cap : m_caps) {
             capsWidth += cap->sizeHint().width() + (capsWidth > 0 ? spacing : 0);
             capHeight = std::max(capHeight, cap->sizeHint().height());
         }
@@ -126,7 +134,7 @@ private:
         const int blockHeight = oneLine ? capHeight : capHeight + word.height();
         int x = (width() - lineWidth) / 2;
         const int top = (height - blockHeight) / 2;
-        for (QWidget* cap : m_caps) {
+        for (LargeKeyCap* cap : m_caps) {
             cap->setGeometry(QRect(QPoint(x, top), cap->sizeHint()));
             x += cap->sizeHint().width() + spacing;
         }
@@ -140,7 +148,7 @@ private:
                 QRect(QPoint((width() - word.width()) / 2, top + capHeight), word));
     }
 
-    std::vector<QWidget*> m_caps;
+    std::vector<LargeKeyCap*> m_caps;
     QLabel* m_gesture = nullptr;
 };
 
@@ -200,6 +208,7 @@ public:
     }
 
     DictationStyle style() const { return m_style; }
+    QStringList shownCaps() const { return m_band->shownCaps(); }
 
 protected:
     bool hitButton(const QPoint& position) const override { return rect().contains(position); }
@@ -263,26 +272,12 @@ DictationStylePicker::DictationStylePicker(std::function<Hotkey(DictationStyle)>
     display(std::nullopt);
 }
 
-QStringList DictationStylePicker::caps(const Hotkey& hotkey)
-{
-    QStringList caps;
-    for (const QString& cap : hotkey.displayCaps()) {
-        QString spelled = cap;
-        if (cap.size() == 2 && cap.front() == u'R')
-            spelled = localized("Right") + u' ' + cap.back();
-        else if (cap.size() == 2 && cap.front() == u'L')
-            spelled = localized("Left") + u' ' + cap.back();
-        caps.append(spelled);
-    }
-    return caps;
-}
-
 void DictationStylePicker::display(std::optional<DictationStyle> picked)
 {
     LabelStyle::apply(*m_heading, 13, QFont::DemiBold, Palette::secondary());
     LabelStyle::apply(*m_changeLater, 12, QFont::Normal, Palette::secondary());
     for (Card* card : m_cards)
-        card->display(picked == card->style(), caps(m_hotkey(card->style())));
+        card->display(picked == card->style(), m_hotkey(card->style()).displayCaps());
 }
 
 QRadioButton* DictationStylePicker::card(DictationStyle style) const
@@ -292,6 +287,15 @@ QRadioButton* DictationStylePicker::card(DictationStyle style) const
             return card;
     }
     return nullptr;
+}
+
+QStringList DictationStylePicker::shownCaps(DictationStyle style) const
+{
+    for (Card* card : m_cards) {
+        if (card->style() == style)
+            return card->shownCaps();
+    }
+    return {};
 }
 
 } // namespace quendle

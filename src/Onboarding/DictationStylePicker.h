@@ -28,10 +28,9 @@ public:
     // Draws the cards again, for this chosen style and the hotkeys of this moment.
     void display(std::optional<DictationStyle> picked);
 
-    // The key caps a card shows for a hotkey, with a side given by a single letter spelled out.
-    static QStringList caps(const Hotkey& hotkey);
-
     QRadioButton* card(DictationStyle style) const;
+    // The texts of a card's key caps, in their order.
+    QStringList shownCaps(DictationStyle style) const;
     LinkButton* settingsLink() const { return m_settingsLink; }
 
 private:

@@ -39,7 +39,11 @@ void HotkeyRecorder::begin()
     m_lastRelease.reset();
     QPointer<HotkeyRecorder> self(this);
     m_monitor
-        = m_makeMonitor([self](const KeyboardEvent& event) { return self && self->handle(event); });
+        = m_makeMonitor([self](const KeyboardEvent& event) { return self && self->handle(event); },
+            [self] {
+                if (self && self->m_isRecording)
+                    self->cancel();
+            });
 }
 
 void HotkeyRecorder::end()

@@ -14,7 +14,9 @@ namespace quendle {
 // Captures one new hotkey from the keys pressed in the program's own windows: a key with the
 // modifiers held at its press, modifiers held together and let go, one modifier tapped twice
 // within the double-tap window, or one modifier tapped once and left alone for that window
-// plus 0.05 seconds. Escape alone cancels. Every event it watches is consumed while it records.
+// plus 0.05 seconds. Escape alone cancels, and so does the keyboard going to a popup or another
+// window: its keys are not meant for the recording. Every event it watches is consumed while it
+// records.
 class HotkeyRecorder final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -28,7 +30,8 @@ public:
     const ModifierSet& sessionModifiers() const { return m_sessionModifiers; }
     bool hasPendingHold() const { return m_pendingHold.isActive(); }
 
-    // Each is called after the recording has ended, at most once per recording.
+    // Each is called after the recording has ended, at most once per recording. A cancelled
+    // recording captured nothing.
     std::function<void(const Hotkey&)> onCapture;
     std::function<void()> onCancel;
 

@@ -228,8 +228,8 @@ TEST(KeyCodeNamesTest, FixedNamesThenTheLayoutThenTheCode)
     KeyCodeNames::setLayout(std::make_shared<test::FakeKeyboardLayout>(
         QHash<std::uint16_t, QString> { { 0, QStringLiteral("a") }, { 41, QStringLiteral("ö") },
             { 36, QStringLiteral("x") } }));
-    EXPECT_EQ(KeyCodeNames::name(36), "↩");
-    EXPECT_EQ(KeyCodeNames::name(53), "esc");
+    EXPECT_EQ(KeyCodeNames::name(36), "Return");
+    EXPECT_EQ(KeyCodeNames::name(53), "Esc");
     EXPECT_EQ(KeyCodeNames::name(90), "F20");
     EXPECT_EQ(KeyCodeNames::name(0), "A");
     EXPECT_EQ(KeyCodeNames::name(41), "Ö");

@@ -106,6 +106,7 @@ TEST_F(FinishedScreenTest, TheTryItFieldTakesTheKeyboardAndStaysTwoLinesTall)
         screen->tryIt()->frame()->border(), (FieldFrame::Stroke { Palette::controlBorder(), 1 }));
 }
 
+// What a card shows: the sides spelled out and the keys named as the desktop names them.
 TEST(DictationStylePickerTest, CardsSpellOutTheSidesInTheDesktopsKeyNames)
 {
     struct Case {
@@ -113,6 +114,10 @@ TEST(DictationStylePickerTest, CardsSpellOutTheSidesInTheDesktopsKeyNames)
         Hotkey hotkey;
         QStringList caps;
     };
+    const auto press = [](std::uint16_t keyCode, ModifierSet modifiers, bool sided = false) {
+        return Hotkey(keyCode, std::move(modifiers), Hotkey::Trigger::press, true, sided);
+    };
+    const ModifierKey leftControl { Kind::control, Side::left };
     const Case cases[] = {
         { "the hold default", DictationStyle(DictationStyle::hold).defaultHotkey(),
             { "Right Alt" } },
@@ -127,16 +132,33 @@ TEST(DictationStylePickerTest, CardsSpellOutTheSidesInTheDesktopsKeyNames)
             }),
             { "Ctrl", "Alt", "Super", "Space" } },
         { "left Super with F1, sides told apart",
-            Hotkey(122, { { Kind::command, Side::left } }, Hotkey::Trigger::press, true, true),
-            { "Left Super", "F1" } },
+            press(122, { { Kind::command, Side::left } }, true), { "Left Super", "F1" } },
         { "a double tap of right Shift",
             Hotkey(std::nullopt, { { Kind::shift, Side::right } }, Hotkey::Trigger::doubleTap,
                 false, true),
             { "Right Shift", "Right Shift" } },
+        { "Home", press(115, { leftControl }), { "Ctrl", "Home" } },
+        { "End", press(119, { leftControl }), { "Ctrl", "End" } },
+        { "Page Up", press(116, { leftControl }), { "Ctrl", "Page Up" } },
+        { "Page Down", press(121, { leftControl }), { "Ctrl", "Page Down" } },
+        { "Backspace", press(51, { leftControl }), { "Ctrl", "Backspace" } },
+        { "Delete", press(117, { leftControl }), { "Ctrl", "Delete" } },
+        { "Return", press(36, { leftControl }), { "Ctrl", "Return" } },
+        { "Tab", press(48, { leftControl }), { "Ctrl", "Tab" } },
+        { "Esc", press(53, { leftControl }), { "Ctrl", "Esc" } },
+        { "an arrow stays an arrow", press(125, { leftControl }), { "Ctrl", "↓" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DictationStylePicker::caps(c.hotkey), c.caps);
+        DictationStylePicker picker(
+            [&](DictationStyle style) {
+                return style == DictationStyle::hold
+                    ? c.hotkey
+                    : DictationStyle(style).defaultHotkey([](const Hotkey&) { return false; });
+            },
+            [](DictationStyle) {}, [] {});
+        picker.display(DictationStyle::hold);
+        EXPECT_EQ(picker.shownCaps(DictationStyle::hold), c.caps);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "Platform/Keyboard/GnomeDesktopShortcuts.h"
 
+#include "Hotkeys/SystemShortcuts.h"
 #include "fakes/FakeKeyboardLayout.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -8,6 +10,17 @@
 using namespace quendle;
 
 namespace {
+
+bool gnomeSchemasInstalled()
+{
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source
+        ? g_settings_schema_source_lookup(source, "org.gnome.desktop.wm.keybindings", TRUE)
+        : nullptr;
+    if (schema)
+        g_settings_schema_unref(schema);
+    return schema != nullptr;
+}
 
 // keysyms: space, t, Tab, F2
 const QHash<std::uint32_t, std::uint16_t> usKeys { { 0x20, 49 }, { 0x74, 17 }, { 0xff09, 48 },
@@ -43,14 +56,10 @@ TEST(GnomeDesktopShortcutsTest, ParsesGtkAccelerators)
 // The window manager's own bindings, read through GSettings from an in-memory store.
 TEST(GnomeDesktopShortcutsTest, ReadsTheWindowManagersBindings)
 {
-    qputenv("GSETTINGS_BACKEND", "memory");
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source
-        ? g_settings_schema_source_lookup(source, "org.gnome.desktop.wm.keybindings", TRUE)
-        : nullptr;
-    if (!schema)
+    const test::ScopedEnvironment backend("GSETTINGS_BACKEND", "memory");
+    const test::ScopedEnvironment desktopName("XDG_CURRENT_DESKTOP", "GNOME");
+    if (!gnomeSchemasInstalled())
         GTEST_SKIP() << "GNOME's key binding schemas are not installed";
-    g_settings_schema_unref(schema);
     GSettings* settings = g_settings_new("org.gnome.desktop.wm.keybindings");
     const gchar* bindings[] = { "<Super><Shift><Alt>t", "disabled", nullptr };
     g_settings_set_strv(settings, "switch-input-source", bindings);
@@ -66,6 +75,38 @@ TEST(GnomeDesktopShortcutsTest, ReadsTheWindowManagersBindings)
     g_settings_set_strv(settings, "switch-input-source", none);
     EXPECT_FALSE(has(17, 0x100000 | 0x20000 | 0x80000)) << "read anew at every call";
     g_object_unref(settings);
+}
+
+// GNOME's schemas stay installed, with their defaults, under every desktop; only GNOME acts on
+// them. Its default "minimise" is Super+H, which openbox, for one, leaves free.
+TEST(GnomeDesktopShortcutsTest, GnomesBindingsCountOnlyWhileGnomeIsTheDesktop)
+{
+    const test::ScopedEnvironment backend("GSETTINGS_BACKEND", "memory");
+    if (!gnomeSchemasInstalled())
+        GTEST_SKIP() << "GNOME's key binding schemas are not installed";
+    SystemShortcuts::setSource(nullptr);
+    const Hotkey superH(4, { { ModifierKey::Kind::command, ModifierKey::Side::left } },
+        Hotkey::Trigger::press, true);
+    struct Case {
+        std::optional<QByteArray> desktop;
+        bool conflicts;
+    };
+    const Case cases[] = {
+        { "GNOME", true },
+        { "ubuntu:GNOME", true },
+        { "GNOME-Flashback:GNOME", true },
+        { std::nullopt, false },
+        { "", false },
+        { "openbox", false },
+        { "KDE", false },
+        { "XFCE", false },
+        { "X-Cinnamon", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop ? c.desktop->constData() : "unset");
+        const test::ScopedEnvironment desktopName("XDG_CURRENT_DESKTOP", c.desktop);
+        EXPECT_EQ(SystemShortcuts::conflict(superH), c.conflicts);
+    }
 }
 
 } // namespace

@@ -29,10 +29,12 @@ TEST(QtLocalKeyMonitorX11Test, ReadsSidedModifiersAndKeysFromTheProgramsWindow)
     field.setFocus();
 
     std::vector<KeyboardEvent> seen;
-    auto monitor = QtLocalKeyMonitor::make([&](const KeyboardEvent& event) {
-        seen.push_back(event);
-        return true;
-    });
+    auto monitor = QtLocalKeyMonitor::make(
+        [&](const KeyboardEvent& event) {
+            seen.push_back(event);
+            return true;
+        },
+        {});
     constexpr unsigned rightAlt = 108, leftControl = 37, keyK = 45;
     keyboard.press(rightAlt);
     keyboard.release(rightAlt);

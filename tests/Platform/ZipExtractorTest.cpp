@@ -110,6 +110,53 @@ TEST_F(ZipExtractorTest, RefusesWhatWouldLeaveTheFolderOrExceedTheLimits)
     }
 }
 
+// The archive with a 32-bit field of its first entry set to `value`, `offset` bytes into the
+// first record that starts with `signature`.
+QByteArray patched(QByteArray zip, const char* signature, int offset, quint32 value)
+{
+    const qsizetype record = zip.indexOf(QByteArray(signature, 4));
+    if (record < 0)
+        return {};
+    for (int i = 0; i < 4; ++i)
+        zip[record + offset + i] = char((value >> (8 * i)) & 0xff);
+    return zip;
+}
+
+const char* const localHeader = "PK\x03\x04";
+const char* const centralRecord = "PK\x01\x02";
+
+// Whatever the archive says of an entry, a file is unpacked whole or not at all: libarchive
+// reports a damaged entry only as a warning, and leaves the file at the size it was declared.
+TEST_F(ZipExtractorTest, RefusesAnEntryThatDoesNotUnpackWhole)
+{
+    const QByteArray zip
+        = ZipBuilder().file(QStringLiteral("bin/quendle"), QByteArray(3000, 'q'), 0755).bytes();
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "sizes larger than the data",
+            patched(patched(zip, localHeader, 22, 3100), centralRecord, 24, 3100) },
+        { "a wrong checksum", patched(zip, centralRecord, 16, 0x12345678) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        QDir(destination()).removeRecursively();
+        try {
+            ZipExtractor::extract(c.bytes, destination());
+            QFile file(destination() + QStringLiteral("/bin/quendle"));
+            file.open(QIODevice::ReadOnly);
+            ADD_FAILURE() << "unpacked " << file.size() << " bytes, " << file.readAll().count('\0')
+                          << " of them zero";
+        } catch (const ZipExtractor::Failure& failure) {
+            EXPECT_TRUE(failure.localizedDescription().contains(QLatin1String("\"bin/quendle\"")))
+                << failure.localizedDescription().toStdString();
+        }
+    }
+}
+
 TEST_F(ZipExtractorTest, RefusesBytesThatAreNoZipArchive)
 {
     EXPECT_THROW(

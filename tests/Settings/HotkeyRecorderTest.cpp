@@ -51,10 +51,12 @@ protected:
 
     test::VirtualClock clock;
     std::optional<LocalKeyMonitor::Handler> handler;
+    std::function<void()> keyboardLeft;
     int monitorsMade = 0;
-    HotkeyRecorder recorder { [this](LocalKeyMonitor::Handler given) {
+    HotkeyRecorder recorder { [this](LocalKeyMonitor::Handler given, std::function<void()> left) {
                                  ++monitorsMade;
                                  handler = std::move(given);
+                                 keyboardLeft = std::move(left);
                                  struct Token : LocalKeyMonitor {
                                      std::optional<LocalKeyMonitor::Handler>* slot;
                                      ~Token() override { slot->reset(); }
@@ -172,6 +174,21 @@ TEST_F(HotkeyRecorderTest, EscapeAloneCancelsAndStoresNothing)
     EXPECT_EQ(feed(down(escape)), true);
     EXPECT_EQ(cancels, 1);
     EXPECT_FALSE(recorder.isRecording());
+    clock.advanceSeconds(1);
+    EXPECT_TRUE(captures.empty()) << "the pending hold survived the cancel";
+}
+
+// A popup or another window took the keyboard: what is typed there is not for the recording.
+TEST_F(HotkeyRecorderTest, TheKeyboardLeavingCancelsAndStoresNothing)
+{
+    recorder.begin();
+    feed(mods(optL));
+    feed(mods(0));
+    ASSERT_TRUE(keyboardLeft);
+    keyboardLeft();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(handler) << "the monitor stayed";
     clock.advanceSeconds(1);
     EXPECT_TRUE(captures.empty()) << "the pending hold survived the cancel";
 }

@@ -61,7 +61,7 @@ public:
         });
         manager->start();
         recorder = std::make_unique<HotkeyRecorder>(
-            [this](LocalKeyMonitor::Handler given) {
+            [this](LocalKeyMonitor::Handler given, std::function<void()>) {
                 handler = std::move(given);
                 return std::make_unique<Token>(handler);
             },

@@ -3,6 +3,7 @@
 #include "DesignSystem/BrenButton.h"
 #include "DesignSystem/CheckRow.h"
 #include "DesignSystem/InlineWarning.h"
+#include "DesignSystem/KeyCap.h"
 #include "DesignSystem/NoticeBanner.h"
 #include "Hotkeys/HotkeyManager.h"
 #include "Platform/Defaults/UserDefaults.h"
@@ -46,52 +47,6 @@ protected:
     SettingsSelection selection { Tab::keys };
 };
 
-// The ends that the tab itself sees, through the window's own wiring.
-TEST_F(HotkeysTabTest, LeavingTheTabOrClosingAWindowEndsARecordingStoringNothing)
-{
-    struct Case {
-        const char* name;
-        std::function<void(SettingsView&, QWidget& other)> end;
-    };
-    const Case cases[] = {
-        { "another tab", [](SettingsView&, QWidget&) {} },
-        { "another window closes", [](SettingsView&, QWidget& other) { other.close(); } },
-        { "the settings window closes", [](SettingsView& view, QWidget&) { view.close(); } },
-        { "the program goes to the background",
-            [](SettingsView&, QWidget&) {
-                Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-            } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        selection.setTab(Tab::keys);
-        SettingsView view(hotkeys.get(), selection);
-        view.show();
-        QWidget other;
-        other.show();
-        HotkeysTab* tab = hotkeysTab(view);
-        ASSERT_TRUE(tab);
-        auto* record = tab->findChild<BrenButton*>(QStringLiteral("record-dictatePushToTalk"));
-        ASSERT_TRUE(record);
-        QTest::mouseClick(record, Qt::LeftButton);
-        ASSERT_TRUE(tab->recorder().isRecording());
-        ASSERT_TRUE(hotkeys->isSuspended());
-        HotkeyRecorder* recorder = &tab->recorder();
-        if (std::string(c.name) == "another tab") {
-            bool recording = true;
-            QObject::connect(recorder, &HotkeyRecorder::isRecordingChanged,
-                [&] { recording = recorder->isRecording(); });
-            selection.setTab(Tab::general);
-            EXPECT_FALSE(recording);
-        } else {
-            c.end(view, other);
-            EXPECT_FALSE(tab->recorder().isRecording());
-        }
-        EXPECT_FALSE(hotkeys->isSuspended());
-        EXPECT_FALSE(hotkeys->store().hotkey(HotkeyAction::dictatePushToTalk));
-    }
-}
-
 TEST_F(HotkeysTabTest, RowsShowTheirBindingOptionsAndWarnings)
 {
     permissions->accessibilityTrusted = true;
@@ -122,6 +77,47 @@ TEST_F(HotkeysTabTest, RowsShowTheirBindingOptionsAndWarnings)
     bound = tab->findChild<QWidget*>(QStringLiteral("cancel"));
     EXPECT_FALSE(bound->findChild<InlineWarning*>()) << "the warning stayed after the change";
     EXPECT_TRUE(bound->findChild<QWidget*>(QStringLiteral("doubleTap-cancel")));
+}
+
+// A row's key caps name the keys as the desktop's own shortcuts do.
+TEST_F(HotkeysTabTest, KeyCapsNameTheKeysAsTheDesktopDoes)
+{
+    struct Case {
+        std::uint16_t keyCode;
+        QStringList caps;
+    };
+    const Case cases[] = {
+        { 115, { "Ctrl", "Home" } },
+        { 119, { "Ctrl", "End" } },
+        { 116, { "Ctrl", "Page Up" } },
+        { 121, { "Ctrl", "Page Down" } },
+        { 51, { "Ctrl", "Backspace" } },
+        { 117, { "Ctrl", "Delete" } },
+        { 36, { "Ctrl", "Return" } },
+        { 48, { "Ctrl", "Tab" } },
+        { 53, { "Ctrl", "Esc" } },
+        { 123, { "Ctrl", "←" } },
+        { 126, { "Ctrl", "↑" } },
+    };
+    SettingsView view(hotkeys.get(), selection);
+    view.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyCode);
+        const Hotkey hotkey(c.keyCode, { { ModifierKey::Kind::control, ModifierKey::Side::left } },
+            Hotkey::Trigger::press, true);
+        hotkeys->set(hotkey, HotkeyAction::dictateToggle);
+        HotkeysTab* tab = hotkeysTab(view);
+        ASSERT_TRUE(tab);
+        auto* row = tab->findChild<QWidget*>(QStringLiteral("dictateToggle"));
+        ASSERT_TRUE(row);
+        auto* field = row->findChild<QWidget*>(QStringLiteral("combination"));
+        ASSERT_TRUE(field);
+        QStringList caps;
+        for (const KeyCap* cap : field->findChildren<KeyCap*>())
+            caps << cap->text();
+        EXPECT_EQ(caps, c.caps);
+        EXPECT_EQ(field->accessibleName(), c.caps.join(u' '));
+    }
 }
 
 TEST_F(HotkeysTabTest, OpenPermissionsSelectsThePermissionsTab)

@@ -1,5 +1,6 @@
 #include "Platform/Bundle/ApplicationBundle.h"
 #include "Update/Updater.h"
+#include "support/UpdateFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +24,8 @@ QByteArray readFile(const QString& path)
 TEST(InstallLayoutTest, InstallingLaysOutTheBundleWithItsManifest)
 {
     QTemporaryDir prefix;
-    QProcess install;
-    install.start(QStringLiteral("cmake"),
-        { QStringLiteral("--install"), QStringLiteral(QUENDLE_BINARY_DIR),
-            QStringLiteral("--prefix"), prefix.path() });
-    ASSERT_TRUE(install.waitForFinished(60'000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    const test::ToolRun installed = test::installBuildInto(prefix.path());
+    ASSERT_TRUE(installed.succeeded) << installed.errors.toStdString();
 
     const QString bundle = prefix.filePath(QStringLiteral("Quendle"));
     const QString executable = QDir(bundle).filePath(ApplicationBundle::executablePath);
@@ -77,6 +74,70 @@ TEST(InstallLayoutTest, TheRunningProgramFindsTheBundleItWasInstalledInto)
         run.start(c.executable, {});
         ASSERT_TRUE(run.waitForFinished(30'000));
         EXPECT_EQ(QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed(), c.found);
+    }
+}
+
+// Configures the program's build in `folder` with the maker's keys given, as a release is, and
+// without the tests and benchmarks.
+test::ToolRun configureWithKeys(const QString& folder, const QString& keys)
+{
+    return test::runTool(QStringLiteral("cmake"),
+        { QStringLiteral("-S"), QStringLiteral(QUENDLE_SOURCE_DIR), QStringLiteral("-B"), folder,
+            QStringLiteral("-G"), QStringLiteral("Ninja"),
+            QStringLiteral("-DQUENDLE_BUILD_TESTS=OFF"),
+            QStringLiteral("-DQUENDLE_BUILD_BENCH=OFF"),
+            QStringLiteral("-DQUENDLE_UPDATE_PUBLIC_KEYS=") + keys });
+}
+
+const QString placeholder = QStringLiteral("RWyf5Wg8miPOwlX5p+DbDozTyEaFez0cDjLnB3okQG4=");
+
+// A release trusts the keys its maker names when the build is configured: they are built into
+// the file that checks an update's signature.
+TEST(InstallLayoutTest, TheMakersKeysAreBuiltIntoTheRelease)
+{
+    const QString first = QStringLiteral("gWbPG41HKqWYb24/gYlmkVmfy1Ttel0FoIoGNJ8Ao9U=");
+    QTemporaryDir release;
+    const test::ToolRun configured = configureWithKeys(release.path(), first + u';' + placeholder);
+    ASSERT_TRUE(configured.succeeded) << configured.errors.toStdString();
+    const QString object = QStringLiteral(
+        "CMakeFiles/quendle_platform.dir/src/Platform/CodeSigning/CodeSignature.cpp.o");
+    const test::ToolRun built = test::runTool(QStringLiteral("ninja"), { object }, release.path());
+    ASSERT_TRUE(built.succeeded) << built.output.toStdString();
+    EXPECT_TRUE(
+        readFile(release.filePath(object)).contains((first + u',' + placeholder).toLatin1()));
+}
+
+// One that is not an Ed25519 public key stops the configure step, with the reason, before
+// anything is built.
+TEST(InstallLayoutTest, AMalformedMakerKeyStopsTheConfigureStep)
+{
+    struct Case {
+        QString keys;
+        QString refused;
+    };
+    const Case cases[] = {
+        { QStringLiteral("maker"), QStringLiteral("maker") },
+        // 31 and 33 bytes
+        { QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg=="),
+            QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==") },
+        { QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g"),
+            QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g") },
+        { placeholder + u',' + placeholder, placeholder + u',' + placeholder },
+        { placeholder + QStringLiteral(";RWyf5Wg8miPOwlX5p+DbDozTyEaFez0cDjLnB3okQG4"),
+            QStringLiteral("RWyf5Wg8miPOwlX5p+DbDozTyEaFez0cDjLnB3okQG4") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.toStdString());
+        QTemporaryDir build;
+        const test::ToolRun configured = configureWithKeys(build.path(), c.keys);
+        EXPECT_FALSE(configured.succeeded);
+        // CMake wraps its messages; they are read with the line breaks taken out.
+        const QString error = QString::fromLocal8Bit(configured.errors).simplified();
+        EXPECT_TRUE(error.contains(
+            QStringLiteral("QUENDLE_UPDATE_PUBLIC_KEYS: \"%1\" is not an Ed25519 public key")
+                .arg(c.refused)))
+            << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(build.filePath(QStringLiteral("build.ninja"))));
     }
 }
 

@@ -4,14 +4,20 @@
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
 #include "support/FinishTask.h"
+#include "support/RerunTest.h"
+#include "support/ScopedEnvironment.h"
 #include "support/UpdateFixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstddef>
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 using namespace quendle;
 using quendle::test::FakeQuendleService;
@@ -35,6 +41,58 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A real program for this machine: it reports the bundle it finds itself in (see
+// BUNDLE_PROBE_REPORT).
+const QByteArray& probeProgram()
+{
+    static const QByteArray program
+        = readFile(QStringLiteral(QUENDLE_BINARY_DIR "/tests/bundle_probe"));
+    return program;
+}
+
+// The probe with its ELF header saying it is for another machine, or a 32-bit program.
+QByteArray forAnotherMachine()
+{
+    QByteArray program = probeProgram();
+    const int machine = offsetof(Elf64_Ehdr, e_machine);
+    const bool ours = program[machine] == char(EM_X86_64) && program[machine + 1] == 0;
+    program[machine] = char(ours ? EM_AARCH64 : EM_X86_64);
+    program[machine + 1] = 0;
+    return program;
+}
+
+QByteArray thirtyTwoBit()
+{
+    QByteArray program = probeProgram();
+    program[EI_CLASS] = char(ELFCLASS32);
+    return program;
+}
+
+// A small tmpfs, mounted for its lifetime; mounted only in a mount namespace of the test's own,
+// where no other process sees it.
+class SmallVolume {
+public:
+    SmallVolume(const QString& path, qint64 bytes)
+        : m_path(QFile::encodeName(path))
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        m_mounted = mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallVolume()
+    {
+        if (m_mounted)
+            umount2(m_path.constData(), MNT_DETACH);
+    }
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+    bool isMounted() const { return m_mounted; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
 // What the server hands out for one installation.
 struct Offer {
     QByteArray archive;
@@ -45,17 +103,24 @@ struct Offer {
 };
 
 // A bundle installed in a folder of the test's own, an updater that takes its update from a
-// local server and trusts a key made here, and a stand-in for the running process: the
-// relaunch waits for it to end, and "terminating" ends it.
+// local server and trusts the maker key this build tree was made with, and a stand-in for the
+// running process: the relaunch waits for it to end, and "terminating" ends it.
 class UpdateInstallationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::writeBundle(bundle(), QString::number(Updater::currentBuild()), "#!/bin/sh\nold\n");
         standIn.start(QStringLiteral("sleep"), { QStringLiteral("600") });
         ASSERT_TRUE(standIn.waitForStarted());
-        updater = std::make_unique<Updater>(
-            clock, server.baseURL(), bundle(), alerts, QList<QByteArray> { key.publicKey() });
+        placeBundleIn(root.path());
+    }
+
+    // Installs the old bundle into `folder` and makes an updater for it, which trusts the keys
+    // built into the program (the tests' maker key).
+    void placeBundleIn(const QString& folder)
+    {
+        home = folder;
+        test::writeBundle(bundle(), QString::number(Updater::currentBuild()), "#!/bin/sh\nold\n");
+        updater = std::make_unique<Updater>(clock, server.baseURL(), bundle(), alerts);
         updater->setHandover({ QStringLiteral("/bin/sh"), standIn.processId(), [this] {
                                   ++terminations;
                                   standIn.kill();
@@ -69,10 +134,15 @@ protected:
         standIn.waitForFinished();
     }
 
-    QString bundle() const { return root.filePath(QStringLiteral("Quendle")); }
+    QString bundle() const { return QDir(home).filePath(QStringLiteral("Quendle")); }
     QString marker() const { return root.filePath(QStringLiteral("relaunched")); }
     // The shell makes the file before the program writes it.
     bool relaunched() const { return readFile(marker()) == "started\n"; }
+    // The new bundle's program ran and found itself in the bundle.
+    bool relaunchedInTheBundle() const
+    {
+        return readFile(marker()) == QFile::encodeName(bundle()) + '\n';
+    }
 
     // The new bundle's executable only says that it was started.
     QByteArray markerProgram() const
@@ -80,22 +150,33 @@ protected:
         return "#!/bin/sh\necho started > '" + QFile::encodeName(marker()) + "'\n";
     }
 
-    // A bundle of the given build, identifier and executable, as the maker packs it.
-    ZipBuilder newBundle(const QString& name = QStringLiteral("Quendle"),
+    // The folder and manifest of a bundle of the given build and identifier, with no program.
+    static ZipBuilder bundleWithoutProgram(const QString& name = QStringLiteral("Quendle"),
         const QString& build = QString::number(Updater::currentBuild() + 1),
-        const QString& identifier = QStringLiteral("com.tolmarin.brenvik")) const
+        const QString& identifier = QStringLiteral("com.tolmarin.brenvik"))
     {
         ZipBuilder zip;
-        zip.folder(name)
-            .file(name + QStringLiteral("/manifest.json"), test::manifestJson(build, identifier))
-            .file(name + QStringLiteral("/bin/quendle"), markerProgram(), 0755)
-            .link(name + QStringLiteral("/bin/quendle-link"), QStringLiteral("quendle"));
+        zip.folder(name).file(
+            name + QStringLiteral("/manifest.json"), test::manifestJson(build, identifier));
         return zip;
     }
 
-    Offer signedOffer(const QByteArray& archive) const
+    // A bundle as the maker packs it: the program and a link to it.
+    static ZipBuilder newBundle(const QString& name = QStringLiteral("Quendle"),
+        const QString& build = QString::number(Updater::currentBuild() + 1),
+        const QString& identifier = QStringLiteral("com.tolmarin.brenvik"),
+        const QByteArray& program = probeProgram())
     {
-        return { archive, key.signatureFile(archive), sha256(archive) };
+        return bundleWithoutProgram(name, build, identifier)
+            .file(name + QStringLiteral("/bin/quendle"), program, 0755)
+            .link(name + QStringLiteral("/bin/quendle-link"), QStringLiteral("quendle"));
+    }
+
+    // Signed with the tests' maker key, as the README tells a maker to sign.
+    static Offer signedOffer(const QByteArray& archive)
+    {
+        return { archive, test::signatureByOpenssl(QStringLiteral(QUENDLE_TEST_MAKER_KEY), archive),
+            sha256(archive) };
     }
 
     UpdateFeed feedFor(const Offer& offer) const
@@ -126,14 +207,25 @@ protected:
     // Nothing but the bundle is left beside it: the staging folder is gone.
     QStringList besideTheBundle() const
     {
-        return QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Installs a good update and waits until the new bundle's program has started.
+    void installGoodUpdate()
+    {
+        const Offer offer = signedOffer(newBundle().bytes());
+        install(offer, feedFor(offer));
+        ASSERT_EQ(terminations, 1) << logs->messages().join('\n').toStdString();
+        ASSERT_TRUE(test::spinUntil([&] { return relaunchedInTheBundle(); }));
     }
 
     test::ScopedLogCapture logs;
     test::VirtualClock clock;
     QTemporaryDir root;
+    QString home; // the folder that holds the bundle
+    // The new bundle's program reports where it started.
+    test::ScopedEnvironment report { "BUNDLE_PROBE_REPORT", QFile::encodeName(marker()) };
     FakeQuendleService server { QString() };
-    test::SigningKey key;
     std::shared_ptr<test::FakeUpdateAlerts> alerts = std::make_shared<test::FakeUpdateAlerts>();
     QProcess standIn;
     int terminations = 0;
@@ -153,14 +245,136 @@ TEST_F(UpdateInstallationTest, AGoodUpdateReplacesTheBundleAndStartsItOnceThisPr
     EXPECT_EQ(alerts->titles(), QStringList({ "Install the update?" }));
     EXPECT_TRUE(logs->contains(
         QStringLiteral("installed build %1, relaunching").arg(feed.build), LogLevel::Default));
-    EXPECT_EQ(readFile(bundle() + QStringLiteral("/bin/quendle")), markerProgram());
+    EXPECT_EQ(readFile(bundle() + QStringLiteral("/bin/quendle")), probeProgram());
     EXPECT_EQ(QFileInfo(bundle() + QStringLiteral("/bin/quendle-link")).symLinkTarget(),
         bundle() + QStringLiteral("/bin/quendle"));
     EXPECT_TRUE(QFileInfo(bundle() + QStringLiteral("/bin/quendle")).isExecutable());
     EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
-    EXPECT_TRUE(test::spinUntil([&] { return relaunched(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(test::spinUntil([&] { return relaunchedInTheBundle(); }));
     EXPECT_EQ(server.requests(signaturePath).size(), 1);
     EXPECT_EQ(server.requests(archivePath).size(), 1);
+}
+
+// Every file and folder of the new bundle is on the disk before it takes the old one's place,
+// and the swap is before the old bundle goes: a power cut leaves one whole bundle or the other.
+TEST_F(UpdateInstallationTest, TheNewBundleIsOnTheDiskBeforeTheSwapAndTheSwapBeforeTheOldGoes)
+{
+    if (test::isRerun()) {
+        installGoodUpdate();
+        return;
+    }
+    QTemporaryDir traces;
+    const QString calls = traces.filePath(QStringLiteral("calls"));
+    const test::Rerun rerun = test::rerunCurrentTest(
+        { QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+            QStringLiteral("-y"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-e"),
+            QStringLiteral("trace=fsync,fdatasync,renameat2,unlink,unlinkat,rmdir"),
+            QStringLiteral("-o"), calls });
+    ASSERT_TRUE(rerun.passed()) << rerun.output.toStdString();
+
+    // "pid fsync(7</path>) = 0", "pid renameat2(AT_FDCWD</cwd>, "/from", AT_FDCWD</cwd>, "/to",
+    // RENAME_EXCHANGE) = 0", "pid unlink("/path") = 0", "pid rmdir("/path") = 0"
+    const QRegularExpression flushed(QStringLiteral(R"re(f(?:data)?sync\(\d+<(.*)>\) = 0$)re"));
+    const QRegularExpression swapped(
+        QStringLiteral(R"re(renameat2\(AT_FDCWD(?:<[^>]*>)?, "(.*)", )re"
+                       R"re(AT_FDCWD(?:<[^>]*>)?, "(.*)", )re"
+                       R"re(RENAME_EXCHANGE\) = 0$)re"));
+    const QRegularExpression removed(
+        QStringLiteral(R"re((?:unlink|unlinkat|rmdir)\((?:AT_FDCWD(?:<[^>]*>)?, )?"([^"]*)")re"));
+    QStringList flushedBefore;
+    QStringList flushedAfter;
+    QString incoming;
+    QString installed;
+    bool removedBeforeTheSwapWasFlushed = false;
+    for (const QString& line : QString::fromUtf8(readFile(calls)).split(u'\n')) {
+        if (const auto swap = swapped.match(line); swap.hasMatch()) {
+            EXPECT_TRUE(incoming.isEmpty()) << "swapped twice";
+            incoming = swap.captured(1);
+            installed = swap.captured(2);
+        } else if (const auto flush = flushed.match(line); flush.hasMatch()) {
+            (incoming.isEmpty() ? flushedBefore : flushedAfter) << flush.captured(1);
+        } else if (const auto removal = removed.match(line); removal.hasMatch()) {
+            // After the swap the old bundle is where the new one was.
+            const bool oldBundle
+                = !incoming.isEmpty() && (removal.captured(1) + u'/').startsWith(incoming + u'/');
+            const bool swapFlushed = flushedAfter.contains(QFileInfo(installed).absolutePath());
+            if (oldBundle && !swapFlushed)
+                removedBeforeTheSwapWasFlushed = true;
+        }
+    }
+    ASSERT_FALSE(incoming.isEmpty()) << readFile(calls).toStdString();
+    for (const char* item : { "", "/bin", "/bin/quendle", "/manifest.json" })
+        EXPECT_TRUE(flushedBefore.contains(incoming + QLatin1String(item)))
+            << item << " was not flushed before the swap:\n"
+            << flushedBefore.join(u'\n').toStdString();
+    EXPECT_TRUE(flushedAfter.contains(QFileInfo(installed).absolutePath()))
+        << flushedAfter.join(u'\n').toStdString();
+    EXPECT_FALSE(removedBeforeTheSwapWasFlushed);
+}
+
+// A volume that fills while the update unpacks: the program that could not be written whole
+// is never installed, and the old one is kept.
+TEST_F(UpdateInstallationTest, AVolumeThatFillsWhileUnpackingLeavesTheOldBundleAsItWas)
+{
+    if (!test::isRerun()) {
+        const test::Rerun rerun
+            = test::rerunCurrentTest({ QStringLiteral("unshare"), QStringLiteral("--mount"),
+                QStringLiteral("--propagation"), QStringLiteral("private") });
+        EXPECT_TRUE(rerun.passed()) << rerun.output.toStdString();
+        return;
+    }
+    // Far larger unpacked than packed: the archive fits beside the old bundle, the program not.
+    const QByteArray program = probeProgram() + QByteArray("quendle ").repeated(2 << 20);
+    const Offer offer = signedOffer(
+        newBundle(QStringLiteral("Quendle"), QString::number(Updater::currentBuild() + 1),
+            QStringLiteral("com.tolmarin.brenvik"), program)
+            .bytes());
+    const QString folder = root.filePath(QStringLiteral("volume"));
+    const SmallVolume volume(folder, offer.archive.size() + (1 << 20));
+    ASSERT_TRUE(volume.isMounted());
+    ASSERT_LT(offer.archive.size() + (1 << 20), program.size());
+    placeBundleIn(folder);
+    const auto before = test::snapshot(bundle());
+    const UpdateFeed feed = feedFor(offer);
+    install(offer, feed);
+
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(test::snapshot(bundle()), before);
+    EXPECT_EQ(updater->state(), Updater::State::available(feed));
+    ASSERT_EQ(alerts->shown.size(), 2);
+    EXPECT_EQ(alerts->shown[1].title, "The update could not be installed.");
+    // With the system's reason.
+    EXPECT_TRUE(logs->contains(QStringLiteral("install failed: cannot write "
+                                              "\"Quendle/bin/quendle\": Write failed: No space "
+                                              "left on device"),
+        LogLevel::Error))
+        << logs->messages().join('\n').toStdString();
+    EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
+}
+
+// A release as the README tells a maker to make one: this build installed into a folder of its
+// own, packed with zip and signed with openssl, installs over the old bundle.
+TEST_F(UpdateInstallationTest, AReleasePackedAndSignedAsTheReadmeSaysInstalls)
+{
+    QTemporaryDir stage;
+    const test::ToolRun installed = test::installBuildInto(stage.path());
+    ASSERT_TRUE(installed.succeeded) << installed.errors.toStdString();
+    const test::ToolRun packed = test::runTool(QStringLiteral("zip"),
+        { QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"),
+            QStringLiteral("Quendle.zip"), QStringLiteral("Quendle") },
+        stage.path());
+    ASSERT_TRUE(packed.succeeded) << packed.errors.toStdString();
+    const Offer offer = signedOffer(readFile(stage.filePath(QStringLiteral("Quendle.zip"))));
+    // The build this tree was configured with, which its manifest names.
+    UpdateFeed feed = feedFor(offer);
+    feed.build = Updater::currentBuild();
+    // The new program is not started: it is the whole application.
+    updater->setHandover(
+        { QStringLiteral("/bin/true"), standIn.processId(), [this] { ++terminations; } });
+    this->install(offer, feed);
+    ASSERT_EQ(terminations, 1) << logs->messages().join('\n').toStdString();
+    EXPECT_EQ(test::snapshot(bundle()), test::snapshot(stage.filePath(QStringLiteral("Quendle"))));
+    EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
 }
 
 // The archive is staged beside the bundle, on its volume, where no other user can look in.
@@ -218,7 +432,7 @@ TEST_F(UpdateInstallationTest, AnUpdateThatFailsAProofLeavesTheOldBundleAsItWas)
     QByteArray flipped = good;
     flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x01);
     test::SigningKey stranger;
-    QByteArray truncated = key.signatureFile(good);
+    QByteArray truncated = signedOffer(good).signature;
     truncated.chop(10);
     const QByteArray traversal = newBundle().file(QStringLiteral("../escaped"), "x").bytes();
     const QByteArray absolute
@@ -242,6 +456,34 @@ TEST_F(UpdateInstallationTest, AnUpdateThatFailsAProofLeavesTheOldBundleAsItWas)
     const QByteArray leadingZero
         = newBundle(QStringLiteral("Quendle"), u'0' + QString::number(Updater::currentBuild() + 1))
               .bytes();
+    const QString program = QStringLiteral("Quendle/bin/quendle");
+    const QByteArray noProgram = bundleWithoutProgram().bytes();
+    const QByteArray notExecutable = bundleWithoutProgram().file(program, probeProgram()).bytes();
+    const QByteArray programFolder = bundleWithoutProgram()
+                                         .folder(program)
+                                         .file(program + "/quendle", probeProgram(), 0755)
+                                         .bytes();
+    const QByteArray programLink
+        = bundleWithoutProgram()
+              .file(QStringLiteral("Quendle/bin/quendle-2"), probeProgram(), 0755)
+              .link(program, QStringLiteral("quendle-2"))
+              .bytes();
+    const QByteArray programOutside
+        = bundleWithoutProgram()
+              .file(QStringLiteral("Other/quendle"), probeProgram(), 0755)
+              .link(program, QStringLiteral("../../Other/quendle"))
+              .bytes();
+    const QByteArray script = bundleWithoutProgram().file(program, "#!/bin/sh\n", 0755).bytes();
+    const QByteArray otherMachine
+        = bundleWithoutProgram().file(program, forAnotherMachine(), 0755).bytes();
+    const QByteArray otherClass
+        = bundleWithoutProgram().file(program, thirtyTwoBit(), 0755).bytes();
+    // Inside the unpacked archive, outside the bundle that takes the old one's place.
+    const QByteArray linkOutside = newBundle()
+                                       .file(QStringLiteral("Other/libhelper.so"), "x")
+                                       .link(QStringLiteral("Quendle/lib/libhelper.so"),
+                                           QStringLiteral("../../Other/libhelper.so"))
+                                       .bytes();
 
     struct Case {
         const char* what;
@@ -278,6 +520,16 @@ TEST_F(UpdateInstallationTest, AnUpdateThatFailsAProofLeavesTheOldBundleAsItWas)
         { "a bundle inside an extra folder", signedOffer(nested), "noAppInArchive" },
         { "another application", signedOffer(otherApplication), "signature(4)" },
         { "a build with a leading zero", signedOffer(leadingZero), "wrongBuild" },
+        { "no program", signedOffer(noProgram), "signature(5)" },
+        { "a program that may not be run", signedOffer(notExecutable), "signature(5)" },
+        { "a folder for the program", signedOffer(programFolder), "signature(5)" },
+        { "a link for the program", signedOffer(programLink), "signature(5)" },
+        { "a link for the program that leaves the bundle", signedOffer(programOutside),
+            "signature(5)" },
+        { "a script for the program", signedOffer(script), "signature(6)" },
+        { "a program for another machine", signedOffer(otherMachine), "signature(6)" },
+        { "a 32-bit program", signedOffer(otherClass), "signature(6)" },
+        { "a link that leaves the bundle", signedOffer(linkOutside), "signature(7)" },
     };
     const auto before = test::snapshot(bundle());
     ASSERT_FALSE(before.empty());
@@ -313,7 +565,7 @@ TEST_F(UpdateInstallationTest, AFailedRelaunchSaysTheUpdateIsInstalled)
     const UpdateFeed feed = feedFor(offer);
     install(offer, feed);
     EXPECT_EQ(terminations, 0);
-    EXPECT_EQ(readFile(bundle() + QStringLiteral("/bin/quendle")), markerProgram());
+    EXPECT_EQ(readFile(bundle() + QStringLiteral("/bin/quendle")), probeProgram());
     EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
     EXPECT_EQ(updater->state(), Updater::State::available(feed));
     ASSERT_EQ(alerts->shown.size(), 2);
@@ -340,8 +592,8 @@ TEST_F(UpdateInstallationTest, AUsersCheckInstallsTheUpdateItFinds)
     updater->checkNow();
     ASSERT_TRUE(test::spinUntil([&] { return terminations > 0; }, std::chrono::seconds(20)))
         << logs->messages().join('\n').toStdString();
-    EXPECT_EQ(readFile(bundle() + QStringLiteral("/bin/quendle")), markerProgram());
-    ASSERT_TRUE(test::spinUntil([&] { return relaunched(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(readFile(bundle() + QStringLiteral("/bin/quendle")), probeProgram());
+    ASSERT_TRUE(test::spinUntil([&] { return relaunchedInTheBundle(); }));
 }
 
 } // namespace

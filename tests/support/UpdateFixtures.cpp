@@ -1,9 +1,13 @@
 #include "support/UpdateFixtures.h"
 
+#include "support/FinishTask.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
 #include <openssl/evp.h>
@@ -182,6 +186,46 @@ QByteArray SigningKey::sign(const QByteArray& message) const
 QByteArray SigningKey::signatureFile(const QByteArray& message) const
 {
     return sign(message).toBase64() + '\n';
+}
+
+ToolRun runTool(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.start(program, arguments);
+    ToolRun run;
+    if (!tool.waitForFinished(4 * generousDeadlineMs)) {
+        tool.kill();
+        tool.waitForFinished();
+        run.errors = program.toLocal8Bit() + " did not end in time\n";
+    } else {
+        run.succeeded = tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+    run.output = tool.readAllStandardOutput();
+    run.errors += tool.readAllStandardError();
+    return run;
+}
+
+ToolRun installBuildInto(const QString& prefix)
+{
+    return runTool(QStringLiteral("cmake"),
+        { QStringLiteral("--install"), QStringLiteral(QUENDLE_BINARY_DIR),
+            QStringLiteral("--prefix"), prefix });
+}
+
+QByteArray signatureByOpenssl(const QString& keyFile, const QByteArray& archive)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("update.zip"));
+    writeFile(path, archive, QFile::ReadOwner | QFile::WriteOwner);
+    const ToolRun openssl = runTool(QStringLiteral("bash"),
+        { QStringLiteral("-c"),
+            QStringLiteral("set -o pipefail; openssl pkeyutl -sign -rawin -inkey \"$1\" -in \"$2\" "
+                           "| base64 -w0"),
+            QStringLiteral("sign"), keyFile, path });
+    if (!openssl.succeeded)
+        throw std::runtime_error("openssl could not sign: " + openssl.errors.toStdString());
+    return openssl.output;
 }
 
 } // namespace quendle::test

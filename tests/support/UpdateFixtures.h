@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <map>
 
 namespace quendle::test {
@@ -54,5 +55,21 @@ public:
 private:
     void* m_key;
 };
+
+// What a tool that was run to its end left behind.
+struct ToolRun {
+    bool succeeded = false; // it ended by itself with exit status 0
+    QByteArray output;
+    QByteArray errors;
+};
+// Runs `program` with `arguments` in `folder` (when given) and waits for its end; a tool that
+// builds or packs may take minutes on a busy machine.
+ToolRun runTool(const QString& program, const QStringList& arguments, const QString& folder = {});
+// Installs this build tree under `prefix` with `cmake --install`.
+ToolRun installBuildInto(const QString& prefix);
+
+// The detached signature of an archive as a maker makes it with openssl and their private key
+// in `keyFile`: `openssl pkeyutl -sign -rawin -inkey KEY -in ARCHIVE | base64 -w0`.
+QByteArray signatureByOpenssl(const QString& keyFile, const QByteArray& archive);
 
 } // namespace quendle::test

@@ -1,11 +1,12 @@
 #include "ZipExtractor.h"
 
+#include "Platform/Archive/FolderLinks.h"
+
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cstring>
 #include <memory>
 
 namespace quendle {
@@ -25,6 +26,15 @@ QString reason(archive* handle)
 {
     const char* text = archive_error_string(handle);
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
+}
+
+// The disk writer keeps the system's reason ("No space left on device") apart from its text.
+QString diskReason(archive* writer)
+{
+    const int error = archive_errno(writer);
+    if (error <= 0)
+        return reason(writer);
+    return reason(writer) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
 [[noreturn]] void refuse(const QString& name, const QString& why)
@@ -68,43 +78,38 @@ void checkEntry(archive_entry* entry, const QString& name)
     }
 }
 
-void copyData(archive* reader, archive* writer, const QString& name, qint64& total, qint64 max)
+// libarchive reports a damaged entry (a wrong size or checksum) and a failed write (a full
+// disk) only as warnings, and then leaves the file at the size its header declared, the rest
+// of it zeros: anything but a plain success is a failure. Returns the bytes written.
+qint64 copyData(archive* reader, archive* writer, const QString& name, qint64& total, qint64 max)
 {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
+    qint64 written = 0;
     for (;;) {
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
-            return;
-        if (status < ARCHIVE_WARN)
+            return written;
+        if (status != ARCHIVE_OK)
             throw Failure(QStringLiteral("cannot read \"%1\": %2").arg(name, reason(reader)));
         total += qint64(size);
         if (total > max)
             throw Failure(QStringLiteral("the archive unpacks to more than %1 bytes").arg(max));
-        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
-            throw Failure(QStringLiteral("cannot write \"%1\": %2").arg(name, reason(writer)));
+        // Below ARCHIVE_OK are the warnings too; above it, later versions return the bytes taken.
+        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_OK)
+            throw Failure(QStringLiteral("cannot write \"%1\": %2").arg(name, diskReason(writer)));
+        written += qint64(size);
     }
 }
 
-// Links are checked once everything is there, as the file system resolves them, so that a
-// chain of links cannot lead out either.
-void checkLinks(const QString& destination)
+void checkSize(archive_entry* entry, const QString& name, qint64 written)
 {
-    QDirIterator walk(destination,
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QFileInfo item(walk.next());
-        if (!item.isSymLink())
-            continue;
-        const QString resolved = item.canonicalFilePath();
-        const QString name = QDir(destination).relativeFilePath(item.filePath());
-        if (resolved.isEmpty())
-            refuse(name, QStringLiteral("a link to nothing"));
-        if (resolved != destination && !resolved.startsWith(destination + u'/'))
-            refuse(name, QStringLiteral("a link out of the folder"));
-    }
+    if (archive_entry_size_is_set(entry) && written != archive_entry_size(entry))
+        throw Failure(QStringLiteral("\"%1\" unpacked to %2 of %3 bytes")
+                          .arg(name)
+                          .arg(written)
+                          .arg(archive_entry_size(entry)));
 }
 
 } // namespace
@@ -142,16 +147,19 @@ void ZipExtractor::extract(const QByteArray& bytes, const QString& destination, 
         // Only the permission bits people set; never set-user or set-group bits.
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         archive_entry_set_pathname_utf8(entry, (root + u'/' + name).toUtf8().constData());
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             throw Failure(
-                QStringLiteral("cannot unpack \"%1\": %2").arg(name, reason(writer.get())));
+                QStringLiteral("cannot unpack \"%1\": %2").arg(name, diskReason(writer.get())));
         if (archive_entry_filetype(entry) == AE_IFREG)
-            copyData(reader.get(), writer.get(), name, total, limits.maxBytes);
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+            checkSize(
+                entry, name, copyData(reader.get(), writer.get(), name, total, limits.maxBytes));
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             throw Failure(
-                QStringLiteral("cannot unpack \"%1\": %2").arg(name, reason(writer.get())));
+                QStringLiteral("cannot unpack \"%1\": %2").arg(name, diskReason(writer.get())));
     }
-    checkLinks(root);
+    // Links are checked once everything is there, as the file system resolves them.
+    if (const std::optional<FolderLinks::Stray> stray = FolderLinks::firstStray(root))
+        refuse(stray->name, stray->why);
 }
 
 } // namespace quendle

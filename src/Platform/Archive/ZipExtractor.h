@@ -11,6 +11,8 @@ namespace quendle {
 // Unpacks a zip archive that came from outside, so that nothing lands outside the folder it
 // is unpacked into: absolute names, ".." and entries through a link are refused, and so are
 // links that point out of the folder or nowhere, and anything but files, folders and links.
+// A file is unpacked whole or not at all: a damaged entry, a write that failed (a full disk)
+// or fewer bytes than the entry's header declares refuse the archive.
 class ZipExtractor {
 public:
     struct Limits {

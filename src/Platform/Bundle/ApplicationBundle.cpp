@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace quendle {
 
@@ -23,6 +25,44 @@ QString systemReason(const char* what, const QString& path)
 {
     return QStringLiteral("%1 %2: %3")
         .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Writes the file or folder at `path` out to the disk.
+bool flush(const QString& path)
+{
+    const int item
+        = open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (item < 0)
+        return false;
+    const bool flushed = fsync(item) == 0;
+    const int error = errno;
+    close(item);
+    errno = error;
+    return flushed;
+}
+
+// Everything under the folder and the folder itself, so that no power cut after the swap can
+// leave a bundle whose files were never written out.
+void flushTree(const QString& folder)
+{
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString item = walk.next();
+        // A link is written with the folder that holds it.
+        if (walk.fileInfo().isSymLink())
+            continue;
+        if (!flush(item))
+            throw ApplicationBundle::Failure(systemReason("cannot flush", item));
+    }
+    if (!flush(folder))
+        throw ApplicationBundle::Failure(systemReason("cannot flush", folder));
+}
+
+bool exchange(const QByteArray& first, const QByteArray& second)
+{
+    return renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE)
+        == 0;
 }
 
 } // namespace
@@ -56,12 +96,19 @@ std::optional<ApplicationBundle::Manifest> ApplicationBundle::manifest(const QSt
 
 void ApplicationBundle::replace(const QString& bundlePath, const QString& replacement)
 {
+    flushTree(replacement);
     const QByteArray bundle = QFile::encodeName(bundlePath);
     const QByteArray incoming = QFile::encodeName(replacement);
-    if (renameat2(AT_FDCWD, incoming.constData(), AT_FDCWD, bundle.constData(), RENAME_EXCHANGE)
-        == 0)
+    if (!exchange(incoming, bundle))
+        throw Failure(systemReason("cannot swap", bundlePath));
+    // The swap is on the disk once the folder that holds the bundle is, and the old bundle must
+    // not go before; when that cannot be made sure, the swap is undone and has failed.
+    const QString parent = QFileInfo(bundlePath).absolutePath();
+    if (flush(parent))
         return;
-    throw Failure(systemReason("cannot swap", bundlePath));
+    const QString reason = systemReason("cannot flush", parent);
+    exchange(incoming, bundle);
+    throw Failure(reason);
 }
 
 } // namespace quendle

@@ -35,8 +35,10 @@ public:
     // strings; anything else is nothing.
     static std::optional<Manifest> manifest(const QString& bundlePath);
     // Swaps `replacement` and the bundle in one step, so the old bundle is then where
-    // `replacement` was and no moment passes without a bundle. Throws Failure, the old bundle in
-    // place, also on a file system that cannot swap two folders at once.
+    // `replacement` was and no moment passes without a bundle. Every file and folder of
+    // `replacement` is on the disk before the swap, and the swap itself when this returns.
+    // Throws Failure, the old bundle in place, also on a file system that cannot swap two
+    // folders at once.
     static void replace(const QString& bundlePath, const QString& replacement);
 };
 

@@ -62,6 +62,12 @@ QStringList acceleratorsOf(const QString& schemaId)
     return accelerators;
 }
 
+// XDG_CURRENT_DESKTOP lists the desktop's names, most specific first ("ubuntu:GNOME").
+bool gnomeIsRunning()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("GNOME"));
+}
+
 } // namespace
 
 GnomeDesktopShortcuts::GnomeDesktopShortcuts(std::shared_ptr<KeyboardLayout> layout)
@@ -82,6 +88,8 @@ const QStringList& GnomeDesktopShortcuts::schemas()
 std::vector<DesktopShortcuts::Shortcut> GnomeDesktopShortcuts::enabled() const
 {
     std::vector<Shortcut> shortcuts;
+    if (!gnomeIsRunning())
+        return shortcuts;
     for (const QString& schema : schemas()) {
         for (const QString& accelerator : acceleratorsOf(schema)) {
             if (const auto shortcut = parse(accelerator, *m_layout))

@@ -13,6 +13,8 @@ class KeyboardLayout;
 
 // GNOME's key bindings from GSettings (window manager, shell, mutter, media keys), where their
 // schemas are installed. Each is a GTK accelerator such as "<Super>space" or "<Primary><Alt>t".
+// They are the desktop's only while GNOME runs: other desktops leave GNOME's schemas installed
+// with their defaults, which no one there acts on.
 class GnomeDesktopShortcuts final : public DesktopShortcuts {
 public:
     explicit GnomeDesktopShortcuts(std::shared_ptr<KeyboardLayout> layout = {});

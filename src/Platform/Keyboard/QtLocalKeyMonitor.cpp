@@ -10,10 +10,17 @@
 
 namespace quendle {
 
-QtLocalKeyMonitor::QtLocalKeyMonitor(Handler handler)
+QtLocalKeyMonitor::QtLocalKeyMonitor(Handler handler, std::function<void()> keyboardLeft)
     : m_handler(std::move(handler))
+    , m_keyboardLeft(std::move(keyboardLeft))
 {
     readServerState();
+    if (qGuiApp) {
+        m_window = QGuiApplication::focusWindow();
+        m_hadWindow = m_window != nullptr;
+        connect(
+            qGuiApp, &QGuiApplication::focusWindowChanged, this, &QtLocalKeyMonitor::focusMoved);
+    }
     qApp->installEventFilter(this);
 }
 
@@ -23,9 +30,10 @@ QtLocalKeyMonitor::~QtLocalKeyMonitor()
         qApp->removeEventFilter(this);
 }
 
-std::unique_ptr<LocalKeyMonitor> QtLocalKeyMonitor::make(Handler handler)
+std::unique_ptr<LocalKeyMonitor> QtLocalKeyMonitor::make(
+    Handler handler, std::function<void()> keyboardLeft)
 {
-    return std::make_unique<QtLocalKeyMonitor>(std::move(handler));
+    return std::make_unique<QtLocalKeyMonitor>(std::move(handler), std::move(keyboardLeft));
 }
 
 // A modifier already held, or Caps Lock already locked, when the recording starts counts
@@ -40,8 +48,37 @@ void QtLocalKeyMonitor::readServerState()
     m_keys.read(m_display);
 }
 
-bool QtLocalKeyMonitor::eventFilter(QObject*, QEvent* event)
+void QtLocalKeyMonitor::focusMoved(QWindow* window)
 {
+    if (!m_hadWindow && window) {
+        m_window = window;
+        m_hadWindow = true;
+        return;
+    }
+    if (window != m_window)
+        leave();
+}
+
+// Once, and last: the one told may end this monitor.
+void QtLocalKeyMonitor::leave()
+{
+    if (m_left)
+        return;
+    m_left = true;
+    const auto tell = m_keyboardLeft;
+    if (tell)
+        tell();
+}
+
+bool QtLocalKeyMonitor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWindowType()
+        && static_cast<QWindow*>(watched)->type() == Qt::Popup) {
+        leave();
+        return false;
+    }
+    if (m_left)
+        return false;
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
         // Claimed for the key press that follows, so that no shortcut of a window fires first.

@@ -5,6 +5,8 @@
 #include "Platform/Keyboard/X11KeyState.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 
 namespace quendle {
 
@@ -13,14 +15,20 @@ namespace quendle {
 // as the hotkey tap names them: what is recorded here is what the tap later matches. The
 // modifier state starts from the X server's and follows every press and release seen; the
 // Caps Lock state is read from the server after each key that may have changed it.
+//
+// The window watched is the one with the keyboard focus at the start (or, when none of the
+// program's windows has it, the first to take it). The focus moving to any other window, or a
+// popup opening (it grabs the keyboard, whichever window counts as focused), is the keyboard
+// leaving.
 class QtLocalKeyMonitor final : public QObject, public LocalKeyMonitor {
     Q_OBJECT
 
 public:
-    explicit QtLocalKeyMonitor(Handler handler);
+    QtLocalKeyMonitor(Handler handler, std::function<void()> keyboardLeft);
     ~QtLocalKeyMonitor() override;
 
-    static std::unique_ptr<LocalKeyMonitor> make(Handler handler);
+    static std::unique_ptr<LocalKeyMonitor> make(
+        Handler handler, std::function<void()> keyboardLeft);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,8 +37,14 @@ private:
     void readServerState();
     bool keyPressed(std::uint8_t x11KeyCode, bool autorepeat);
     bool keyReleased(std::uint8_t x11KeyCode);
+    void focusMoved(QWindow* window);
+    void leave();
 
     Handler m_handler;
+    std::function<void()> m_keyboardLeft;
+    QPointer<QWindow> m_window;
+    bool m_hadWindow = false;
+    bool m_left = false;
     Display* m_display = nullptr;
     X11KeyMap m_keyMap;
     X11KeyState m_keys;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace quendle::test {
+
+// What the child that ran a test once more left behind.
+struct Rerun {
+    int exitCode = -1;
+    QByteArray output; // standard output and error, merged
+    bool passed() const { return exitCode == 0 && output.contains("[  PASSED  ] 1 test."); }
+};
+
+// Runs the current test once more in a child process of the test program, started through
+// `wrapper`: a command that runs its arguments in a world of its own, such as `unshare --mount`
+// (a mount that no other process sees) or `strace` (every call it made). Waits for its end.
+Rerun rerunCurrentTest(const QStringList& wrapper);
+// Whether this process is such a child.
+bool isRerun();
+
+} // namespace quendle::test
