@@ -3,7 +3,6 @@
 #include "Platform/Defaults/UserDefaults.h"
 #include "Security/KeychainStore.h"
 #include "Support/Log.h"
-#include "Support/TaskHandle.h"
 
 namespace quendle {
 
@@ -23,23 +22,19 @@ void ServiceMode::store(ServiceMode mode)
 
 QCoro::Task<> ServiceMode::adoptExistingKeyHolders(KeychainStore keychain)
 {
-    if (UserDefaults::standard().contains(storageKey))
-        co_return;
-    bool holdsKey = false;
-    try {
-        holdsKey = co_await keychain.containsAsync(KeychainStore::Account::openAIKey);
-    } catch (const KeychainStore::Failure&) {
-        // Only a store that did not answer in time fails this call. It is asked again as soon as
-        // it answers another one, such as the launch's second look for a sign-in, so that the
-        // mode is settled by the time a person dictates.
-        KeychainStore::whenNextAnswered([keychain] {
-            TaskHandle::start(
-                [keychain](CancelToken) { return adoptExistingKeyHolders(keychain); });
-        });
-        co_return;
+    std::optional<bool> holdsKey;
+    while (!holdsKey) {
+        // A mode the user chose while the keyring was being asked stays.
+        if (UserDefaults::standard().contains(storageKey))
+            co_return;
+        // Only a store that did not answer in time fails this call. Asked again, the question
+        // waits behind the one it left unanswered and is answered as soon as the store is back.
+        try {
+            holdsKey = co_await keychain.containsAsync(KeychainStore::Account::openAIKey);
+        } catch (const KeychainStore::Failure&) {
+        }
     }
-    // A mode the user chose while the keyring was being asked stays.
-    if (!holdsKey || UserDefaults::standard().contains(storageKey))
+    if (!*holdsKey || UserDefaults::standard().contains(storageKey))
         co_return;
     store(ownKey);
     appLog().log(QStringLiteral("existing OpenAI key found: staying in own-key mode"));

@@ -4,7 +4,6 @@
 #include "Platform/Secrets/SecretStoreBackend.h"
 #include "Support/Localized.h"
 
-#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -13,7 +12,6 @@
 #include <mutex>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
-#include <vector>
 
 namespace quendle {
 
@@ -98,21 +96,6 @@ QThreadPool& storeThreads()
     return *pool;
 }
 
-std::mutex answeredMutex;
-std::vector<std::function<void()>> waitingForAnAnswer;
-
-void storeAnswered()
-{
-    std::vector<std::function<void()>> callbacks;
-    {
-        const std::lock_guard lock(answeredMutex);
-        callbacks.swap(waitingForAnAnswer);
-    }
-    for (auto& callback : callbacks)
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), std::move(callback), Qt::QueuedConnection);
-}
-
 // What a call that returns nothing gives back.
 struct Done { };
 
@@ -153,7 +136,6 @@ template <typename Result, typename Call> QCoro::Task<Result> bounded(Call call)
     auto answer = watcher.future().result();
     if (answer.error)
         std::rethrow_exception(answer.error);
-    storeAnswered();
     co_return std::move(*answer.value);
 }
 
@@ -251,12 +233,6 @@ QCoro::Task<void> KeychainStore::removeAsync(Account account) const
         return Done();
     });
     co_await std::move(call);
-}
-
-void KeychainStore::whenNextAnswered(std::function<void()> callback)
-{
-    const std::lock_guard lock(answeredMutex);
-    waitingForAnAnswer.push_back(std::move(callback));
 }
 
 void KeychainStore::setBackend(std::shared_ptr<SecretStoreBackend> backend)

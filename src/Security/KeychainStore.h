@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -62,11 +61,6 @@ public:
     QCoro::Task<std::optional<QString>> readAsync(Account account) const;
     QCoro::Task<void> saveAsync(QString value, Account account) const;
     QCoro::Task<void> removeAsync(Account account) const;
-
-    // Runs `callback` once, on the main thread, after the next of these calls (of any
-    // KeychainStore) that the store answered without a failure: what a store that did not
-    // answer kept from being known can be asked again as soon as the store is back.
-    static void whenNextAnswered(std::function<void()> callback);
 
     // The Secret Service through libsecret by default; tests install a fake. Null restores it.
     static void setBackend(std::shared_ptr<SecretStoreBackend> backend);

@@ -11,31 +11,32 @@ namespace {
 
 class LateKeyringEndToEndTest : public EndToEndFixture {
 protected:
-    void SetUp() override
+    // From here on the processes started (the program and secret-tool) use a keyring of their
+    // own, on a session bus of its own; the window dictated into stays on the desktop's.
+    void useStoppableKeyring()
     {
-        ASSERT_TRUE(m_keyring.isReady());
-        EndToEndFixture::SetUp();
+        m_keyring.emplace();
+        ASSERT_TRUE(m_keyring->isReady());
     }
 
-    // Built before anything reaches the session bus: the program, its target and secret-tool
-    // all use this keyring's bus.
-    StoppableKeyring m_keyring;
+    std::optional<StoppableKeyring> m_keyring;
 };
 
 TEST_F(LateKeyringEndToEndTest, AnOpenAIKeyStoredBeforeKeepsOwnKeyModeOnceTheKeyringAnswers)
 {
+    ASSERT_NO_FATAL_FAILURE(startTarget());
+    ASSERT_NO_FATAL_FAILURE(useStoppableKeyring());
     ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
     ScriptedHttpServer& openAI = m_openAI.server();
     openAI.setFallback(ScriptedAnswer::json(
         200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
     ASSERT_FALSE(defaults().contains(QStringLiteral("serviceMode")));
-    ASSERT_NO_FATAL_FAILURE(startTarget());
 
-    m_keyring.stop();
+    m_keyring->stop();
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_TRUE(m_program->waitForOutput("could not read the device token", startupTimeoutMs))
         << m_program->output().toStdString();
-    m_keyring.resume();
+    m_keyring->resume();
     ASSERT_TRUE(m_program->waitForOutput(
         "existing OpenAI key found: staying in own-key mode", startupTimeoutMs))
         << m_program->output().toStdString();
