@@ -293,7 +293,7 @@ void MenuBarController::setUpdateState(const Updater::State& state)
     using Kind = Updater::State::Kind;
     switch (state.kind()) {
     case Kind::available:
-        setText(m_updateItem, localized("Install Update") + u' ' + state.feed()->version);
+        setText(m_updateItem, localized("Install Update") + u' ' + literal(state.feed()->version));
         break;
     case Kind::idle:
         setText(m_updateItem, localized("Check for Updates…"));

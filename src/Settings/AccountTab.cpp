@@ -9,21 +9,26 @@
 #include "DesignSystem/Palette.h"
 #include "Onboarding/LinkButton.h"
 #include "Onboarding/SignInView.h"
+#include "Settings/KeptFocus.h"
 #include "Settings/Preferences.h"
 #include "Settings/SettingsText.h"
 #include "Support/Localized.h"
 #include "Support/Text.h"
 #include "Transcription/TranscriptionError.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <cmath>
+#include <memory>
 
 namespace quendle {
 
@@ -90,43 +95,81 @@ protected:
     }
 };
 
-// A paragraph that opens something wherever it is clicked, and from the keyboard too.
-class ClickableParagraph final : public QLabel {
+// A wrapping paragraph that ends in a link and opens it wherever it is clicked, and from the
+// keyboard too. Assistive technology finds a button named after the link, with the sentence
+// before it as its description; the text is drawn here, so no label stands beside it.
+class ParagraphLink final : public QAbstractButton {
 public:
-    ClickableParagraph(const QString& html, std::function<void()> action)
-        : QLabel(html)
-        , m_action(std::move(action))
+    ParagraphLink(const QString& sentence, const QString& link, std::function<void()> action)
+        : m_sentence(sentence)
     {
-        setTextFormat(Qt::RichText);
-        setWordWrap(true);
+        setText(link);
+        setAccessibleDescription(sentence);
+        setFont(DesignFont::system(12.5));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setFont(DesignFont::system(12.5));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_action();
+        return int(std::ceil(document(width)->size().height()));
+    }
+    QSize sizeHint() const override
+    {
+        const int width = std::max(this->width(), 200);
+        return { width, heightForWidth(width) };
+    }
+    QSize minimumSizeHint() const override { return { 100, heightForWidth(100) }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        document(width())->drawContents(&painter);
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)
-            m_action();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            click();
         else
-            QLabel::keyPressEvent(event);
+            QAbstractButton::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        update();
     }
 
 private:
-    std::function<void()> m_action;
-};
+    // The sentence in the secondary colour, the link in the accent, underlined while focused.
+    std::unique_ptr<QTextDocument> document(int width) const
+    {
+        auto document = std::make_unique<QTextDocument>();
+        document->setDefaultFont(font());
+        document->setDocumentMargin(0);
+        const QString link = hasFocus() ? QStringLiteral("<u>%1</u>").arg(text().toHtmlEscaped())
+                                        : text().toHtmlEscaped();
+        document->setHtml(
+            QStringLiteral("<span style=\"color:%1\">%2 </span>"
+                           "<span style=\"color:%3\">%4</span>")
+                .arg(Palette::secondary().name(QColor::HexRgb), m_sentence.toHtmlEscaped(),
+                    Palette::accent().name(QColor::HexRgb), link));
+        document->setTextWidth(width);
+        return document;
+    }
 
-QString coloured(const QString& text, const QColor& colour)
-{
-    return QStringLiteral("<span style=\"color:%1\">%2</span>")
-        .arg(colour.name(QColor::HexRgb), text.toHtmlEscaped());
-}
+    QString m_sentence;
+};
 
 } // namespace
 
@@ -200,6 +243,7 @@ void AccountTab::render()
     const Content content = currentContent();
     if (m_view && content == Content::signIn && m_content == Content::signIn)
         return;
+    const KeptFocus focus(*this);
     if (m_view) {
         m_view->hide();
         m_view->setParent(nullptr);
@@ -217,16 +261,18 @@ void AccountTab::render()
         m_view = makeSignedIn(*m_session.status());
         break;
     }
+    const int inset = content == Content::signIn ? 0 : reach;
+    m_column->setContentsMargins(inset, 0, inset, 0);
     m_column->addWidget(m_view);
     m_view->show();
+    focus.restore(*this);
 }
 
 QWidget* AccountTab::makeSignIn()
 {
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
-    // The sign-in screen reaches 8 points beyond the tab's content on either side.
-    layout->setContentsMargins(-8, 0, -8, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SignInView([this] { refreshInTask(); }));
     layout->addStretch(1);
     return holder;
@@ -285,7 +331,9 @@ QWidget* AccountTab::makeIdentity(const AccountStatus& status)
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(new Avatar(text::leftCharacters(status.email, 1).toUpper()));
+    auto* avatar = new Avatar(text::leftCharacters(status.email, 1).toUpper());
+    avatar->setObjectName(QStringLiteral("avatar"));
+    row->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* email = SettingsText::label(status.email, 13, QFont::Medium, Palette::ink());
@@ -347,18 +395,13 @@ QWidget* AccountTab::makeOnDevicePanel(const QDateTime& until)
         SettingsText::label(localized("Offline mode until") + u' ' + TranscriptionError::day(until),
             13, QFont::Medium, Palette::ink()));
     QPointer<AccountSession> session(&m_session);
-    auto* paragraph = new ClickableParagraph(
-        coloured(localized("Temporary, because of very heavy dictation this month. Transcription "
-                           "runs on your device.")
-                + u' ',
-            Palette::secondary())
-            + coloured(localized("Learn more"), Palette::accent()),
-        [session, until] {
+    auto* paragraph = new ParagraphLink(localized("Temporary, because of very heavy dictation this "
+                                                  "month. Transcription runs on your device."),
+        localized("Learn more"), [session, until] {
             if (session)
                 session->openOfflineNotice(until);
         });
     paragraph->setObjectName(QStringLiteral("onDeviceParagraph"));
-    paragraph->setAccessibleName(localized("Learn more"));
     texts->addWidget(paragraph);
     row->addLayout(texts, 1);
     return panel;

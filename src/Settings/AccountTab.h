@@ -26,6 +26,11 @@ public:
     explicit AccountTab(AccountSession& session, QWidget* parent = nullptr);
     ~AccountTab() override;
 
+    // How far the sign-in screen reaches beyond the content of the other tabs on either side:
+    // the window gives this tab that much more width, and the tab insets its other content by
+    // as much.
+    static constexpr int reach = 8;
+
     Content content() const { return m_content; }
     QWidget* contentView() const { return m_view; }
     // The sign-in screen while it is shown.

@@ -25,6 +25,7 @@ ChoiceRow::ChoiceRow(bool isSelected, const QString& name, const QString& identi
     dotColumn->setContentsMargins(0, 1, 0, 0);
     auto* dot = new RadioDot(isSelected);
     dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(this, &QAbstractButton::toggled, dot, &RadioDot::setOn);
     dotColumn->addWidget(dot);
     dotColumn->addStretch(1);
     row->addLayout(dotColumn);

@@ -13,6 +13,7 @@
 #include "DesignSystem/PillSwitch.h"
 #include "Settings/HotkeyRecorder.h"
 #include "Settings/HotkeysTabModel.h"
+#include "Settings/KeptFocus.h"
 #include "Settings/SettingsText.h"
 #include "Support/Localized.h"
 
@@ -144,13 +145,11 @@ bool HotkeysTab::eventFilter(QObject* watched, QEvent* event)
 }
 
 // The row whose button was clicked may be the one rebuilt, so the old content goes once its
-// events are done; the keyboard focus comes back to the control of the same name.
+// events are done; the keyboard focus stays with the same control or its nearest neighbour.
 void HotkeysTab::rebuild()
 {
-    QString focused;
+    const KeptFocus focus(*this);
     if (m_content) {
-        if (QWidget* focus = m_content->focusWidget(); focus && focus->hasFocus())
-            focused = focus->objectName();
         m_content->hide();
         m_content->setParent(nullptr);
         m_content->deleteLater();
@@ -173,10 +172,7 @@ void HotkeysTab::rebuild()
     column->addStretch(1);
     m_column->addWidget(m_content);
     m_content->show();
-    if (!focused.isEmpty()) {
-        if (auto* again = m_content->findChild<QWidget*>(focused))
-            again->setFocus();
-    }
+    focus.restore(*this);
 }
 
 QWidget* HotkeysTab::makeBanner(const QString& problem)

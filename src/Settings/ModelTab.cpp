@@ -8,6 +8,7 @@
 #include "DesignSystem/Palette.h"
 #include "Onboarding/FieldFrame.h"
 #include "Settings/ChoiceRow.h"
+#include "Settings/KeptFocus.h"
 #include "Settings/SettingsText.h"
 #include "Settings/StatusDot.h"
 #include "Support/Localized.h"
@@ -153,9 +154,11 @@ QWidget* ModelTab::makeModelGroup()
     return group(localized("Transcription model"), card);
 }
 
-// The field is the draft's view: a save that empties the draft empties the field.
+// The field is the draft's view: a save that empties the draft empties the field. A button
+// that turns off while it has the focus hands it to its nearest neighbour.
 void ModelTab::render()
 {
+    const KeptFocus focus(*this);
     if (m_field->text() != m_model->draft())
         m_field->setText(m_model->draft());
     const bool stored = m_model->hasStoredKey();
@@ -174,6 +177,7 @@ void ModelTab::render()
     }
     m_problem->setVisible(m_model->keyProblem().has_value());
     m_problem->setText(m_model->keyProblem().value_or(QString()));
+    focus.restore(*this);
 }
 
 } // namespace quendle

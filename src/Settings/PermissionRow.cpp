@@ -47,11 +47,13 @@ PermissionRow::PermissionRow(Permission permission, PermissionState state,
     m_grant = new BrenButton(localized("Grant…"),
         isGranted ? BrenButton::Emphasis::normal : BrenButton::Emphasis::filled,
         std::move(onRequest));
+    m_grant->setObjectName(QStringLiteral("grant-") + permission.rawValue());
     m_grant->setEnabled(!isGranted);
     m_grant->setAccessibleName(localized("Grant…") + QStringLiteral(" — ") + permission.title());
     buttons->addWidget(m_grant);
     m_settings = new BrenButton(localized("Open the system settings"), BrenButton::Emphasis::normal,
         std::move(onOpenSettings));
+    m_settings->setObjectName(QStringLiteral("settings-") + permission.rawValue());
     m_settings->setAccessibleName(
         localized("Open the system settings") + QStringLiteral(" — ") + permission.title());
     buttons->addWidget(m_settings);

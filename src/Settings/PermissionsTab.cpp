@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardDivider.h"
+#include "Settings/KeptFocus.h"
 #include "Settings/PermissionRow.h"
 #include "Settings/PermissionsModel.h"
 
@@ -37,13 +38,11 @@ void PermissionsTab::showEvent(QShowEvent* event)
 }
 
 // A row's button may be the one whose click led here: the old card goes once its events are
-// done, and the focus comes back to the button of the same name.
+// done, and the focus stays with the same button or its nearest neighbour.
 void PermissionsTab::rebuild()
 {
-    QString focused;
+    const KeptFocus focus(*this);
     if (m_card) {
-        if (QWidget* focus = m_card->focusWidget(); focus && focus->hasFocus())
-            focused = focus->accessibleName();
         m_card->hide();
         m_card->setParent(nullptr);
         m_card->deleteLater();
@@ -62,14 +61,7 @@ void PermissionsTab::rebuild()
     m_card = card;
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, card);
     card->show();
-    if (!focused.isEmpty()) {
-        for (QWidget* child : card->findChildren<QWidget*>()) {
-            if (child->accessibleName() == focused && child->isEnabled()) {
-                child->setFocus();
-                break;
-            }
-        }
-    }
+    focus.restore(*this);
 }
 
 } // namespace quendle

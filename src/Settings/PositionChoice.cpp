@@ -102,15 +102,13 @@ PositionChoice::PositionChoice(
     add(*line, SettingsText::label(position.title(), 13, QFont::Normal, Palette::ink()));
     line->addStretch(1);
     column->addLayout(line);
-}
-
-void PositionChoice::setSelected(bool isSelected)
-{
-    setChecked(isSelected);
-    m_dot->setOn(isSelected);
-    update();
-    for (QWidget* child : findChildren<QWidget*>())
-        child->update();
+    // Choosing another tile unchooses this one, which the miniature's border shows too.
+    connect(this, &QAbstractButton::toggled, this, [this](bool isOn) {
+        m_dot->setOn(isOn);
+        update();
+        for (QWidget* child : findChildren<QWidget*>())
+            child->update();
+    });
 }
 
 } // namespace quendle

@@ -19,7 +19,6 @@ public:
         QWidget* parent = nullptr);
 
     HUDPosition position() const { return m_position; }
-    void setSelected(bool isSelected);
 
     static constexpr int miniatureHeight = 78;
 

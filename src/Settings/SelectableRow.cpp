@@ -4,8 +4,10 @@
 #include "DesignSystem/Palette.h"
 
 #include <QBoxLayout>
-#include <QPainter>
+#include <QEvent>
 #include <QLayout>
+#include <QPainter>
+#include <algorithm>
 
 namespace quendle {
 
@@ -24,6 +26,33 @@ SelectableRow::SelectableRow(
         if (m_action)
             m_action();
     });
+    connect(this, &QAbstractButton::toggled, this, &SelectableRow::keepTabStopOnChoice);
+}
+
+void SelectableRow::setSelected(bool isSelected)
+{
+    setChecked(isSelected);
+}
+
+bool SelectableRow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)
+        keepTabStopOnChoice();
+    return QAbstractButton::event(event);
+}
+
+// The group is the one the toolkit forms for the arrow keys: the auto-exclusive buttons under
+// the same parent. Until one is chosen, Tab stops at each.
+void SelectableRow::keepTabStopOnChoice()
+{
+    if (!autoExclusive() || !parentWidget())
+        return;
+    QList<SelectableRow*> group = parentWidget()->findChildren<SelectableRow*>();
+    group.removeIf([](const SelectableRow* row) { return !row->autoExclusive(); });
+    const bool anyChosen = std::any_of(
+        group.begin(), group.end(), [](const SelectableRow* row) { return row->isChecked(); });
+    for (SelectableRow* row : group)
+        row->setFocusPolicy(!anyChosen || row->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void SelectableRow::add(QBoxLayout& layout, QWidget* widget, int stretch, Qt::Alignment alignment)

@@ -7,6 +7,7 @@
 #include "Settings/AccountTab.h"
 #include "Settings/GeneralTab.h"
 #include "Settings/HotkeysTab.h"
+#include "Settings/KeptFocus.h"
 #include "Settings/ModelTab.h"
 #include "Settings/PermissionsTab.h"
 #include "Settings/SettingsSelection.h"
@@ -15,6 +16,7 @@
 #include "Settings/VocabularyTabModel.h"
 #include "Support/Localized.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -107,6 +109,31 @@ SettingsView::SettingsView(HotkeyManager* hotkeys, SettingsSelection& selection,
         buildTabBar();
         buildContent();
     });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_content->widget()->isAncestorOf(now))
+            revealFocusSoon();
+    });
+}
+
+// Tab within the page scrolls it by itself, but not the focus that comes in from the tab bar
+// or wraps round from the window's end, nor the one a rebuild hands on. Shown once the focus
+// has settled and the page is laid out: a rebuild may pass it on more than once.
+void SettingsView::revealFocusSoon()
+{
+    if (m_revealPending)
+        return;
+    m_revealPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_revealPending = false;
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || !m_content->widget()->isAncestorOf(focus))
+                return;
+            m_content->widget()->layout()->activate();
+            m_content->ensureWidgetVisible(focus);
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* SettingsView::tabContent() const
@@ -168,7 +195,7 @@ QScrollArea* SettingsView::makeContentArea()
     m_content->setFocusPolicy(Qt::NoFocus);
     auto* inset = new QWidget;
     auto* layout = new QVBoxLayout(inset);
-    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setContentsMargins(contentInset, 20, contentInset, 24);
     layout->setSpacing(0);
     m_content->setWidget(inset);
     // The view's own background shows through.
@@ -180,11 +207,8 @@ QScrollArea* SettingsView::makeContentArea()
 void SettingsView::buildTabBar()
 {
     // The pill chosen from the keyboard keeps the focus in its new make.
-    QString focused;
-    for (TabPill* pill : m_pills) {
-        if (pill->hasFocus())
-            focused = pill->objectName();
-    }
+    QWidget& bar = *m_pillRow->parentWidget();
+    const KeptFocus focus(bar);
     for (TabPill* pill : m_pills)
         discard(pill);
     m_pills.clear();
@@ -197,10 +221,9 @@ void SettingsView::buildTabBar()
         pill->setObjectName(tab.rawValue());
         m_pillRow->addWidget(pill);
         pill->show();
-        if (pill->objectName() == focused)
-            pill->setFocus(Qt::TabFocusReason);
         m_pills.push_back(pill);
     }
+    focus.restore(bar);
 }
 
 // The content follows the selection alone: a selected tab that the tab bar does not show is
@@ -210,7 +233,13 @@ void SettingsView::buildContent()
     if (m_tabView)
         discard(m_tabView);
     m_tabView = makeTabView(m_selection.tab());
-    m_content->widget()->layout()->addWidget(m_tabView);
+    // The Account tab's sign-in screen reaches beyond the other tabs' content on either side;
+    // the tab insets the rest of its content itself.
+    const int side = contentInset - (m_selection.tab() == Tab::account ? AccountTab::reach : 0);
+    QLayout* column = m_content->widget()->layout();
+    const QMargins margins = column->contentsMargins();
+    column->setContentsMargins(side, margins.top(), side, margins.bottom());
+    column->addWidget(m_tabView);
     m_tabView->show();
 }
 

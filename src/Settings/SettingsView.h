@@ -42,6 +42,8 @@ public:
 
     static constexpr int width = 680;
     static constexpr int titleBarHeight = 52;
+    // Between the window's sides and a tab's content.
+    static constexpr int contentInset = 24;
 
     // The pills of the tab bar, in order; for tests and accessibility.
     const std::vector<TabPill*>& pills() const { return m_pills; }
@@ -60,6 +62,7 @@ private:
     void buildContent();
     QWidget* makeTabView(Tab tab);
     static void discard(QWidget* widget);
+    void revealFocusSoon();
 
     HotkeyManager* m_hotkeys;
     SettingsSelection& m_selection;
@@ -67,6 +70,7 @@ private:
     std::vector<TabPill*> m_pills;
     QScrollArea* m_content = nullptr;
     QPointer<QWidget> m_tabView;
+    bool m_revealPending = false;
 };
 
 } // namespace quendle

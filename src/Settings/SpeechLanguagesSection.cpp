@@ -10,6 +10,7 @@
 #include "DesignSystem/PillSwitch.h"
 #include "Onboarding/FieldFrame.h"
 #include "Settings/GeneralTabModel.h"
+#include "Settings/KeptFocus.h"
 #include "Settings/SelectableRow.h"
 #include "Settings/SettingRow.h"
 #include "Settings/SettingsText.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace quendle {
 
@@ -72,6 +74,33 @@ protected:
         if (hasFocus())
             ControlDrawing::strokeInside(painter, QRectF(rect()), 9, 2, Palette::accent());
     }
+};
+
+// The search field's row: the magnifying glass drawn in front of the editor. A glyph is no
+// control and says nothing the field's name does not, so it is drawn rather than shown as a
+// label that assistive technology would read out.
+class SearchRow final : public QWidget {
+public:
+    explicit SearchRow(QWidget* editor)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(glyphWidth() + 6, 0, 0, 0);
+        row->addWidget(editor, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(glyphFont());
+        painter.setPen(Palette::secondary());
+        painter.drawText(QRect(0, 0, glyphWidth(), height()), Qt::AlignCenter, glyph());
+    }
+
+private:
+    static QString glyph() { return QStringLiteral("\u2315"); }
+    static QFont glyphFont() { return DesignFont::system(11, QFont::Medium); }
+    static int glyphWidth() { return int(std::ceil(DesignFont::width(glyph(), glyphFont()))); }
 };
 
 } // namespace
@@ -162,20 +191,12 @@ QWidget* SpeechLanguagesSection::makePicker()
 
 QWidget* SpeechLanguagesSection::makeSearchField()
 {
-    auto* editors = new QWidget;
-    auto* row = new QHBoxLayout(editors);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    auto* glass
-        = SettingsText::label(QStringLiteral("\u2315"), 11, QFont::Medium, Palette::secondary());
-    glass->setAccessibleName(QString());
-    row->addWidget(glass);
     m_search = new QLineEdit;
     m_search->setFrame(false);
     m_search->setPlaceholderText(localized("Search languages"));
     m_search->setAccessibleName(localized("Search languages"));
     m_search->setFont(DesignFont::system(12.5));
-    row->addWidget(m_search, 1);
+    auto* editors = new SearchRow(m_search);
     auto* frame = new FieldFrame(editors, QMargins(8, 0, 8, 0), 8, [](bool) {
         return FieldFrame::Stroke { Palette::controlBorder(), 0.5 };
     });
@@ -201,11 +222,7 @@ void SpeechLanguagesSection::refresh()
 // A clicked tile may be the one that goes, so tiles leave once their events are done.
 void SpeechLanguagesSection::rebuildGrid()
 {
-    QString focused;
-    for (const auto& old : m_tiles) {
-        if (old && old->hasFocus())
-            focused = old->objectName();
-    }
+    const KeptFocus focus(*m_grid);
     for (const auto& old : m_tiles) {
         if (!old)
             continue;
@@ -223,10 +240,9 @@ void SpeechLanguagesSection::rebuildGrid()
         QWidget::setTabOrder(previous, made);
         previous = made;
         m_tiles.emplace_back(made);
-        if (codes[i] == focused)
-            made->setFocus();
     }
     m_emptyNote->setVisible(codes.isEmpty());
+    focus.restore(*m_grid);
 }
 
 QWidget* SpeechLanguagesSection::tile(const QString& code)

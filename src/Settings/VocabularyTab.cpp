@@ -9,6 +9,7 @@
 #include "DesignSystem/PillSwitch.h"
 #include "Onboarding/FieldFrame.h"
 #include "Settings/ChoiceRow.h"
+#include "Settings/KeptFocus.h"
 #include "Settings/SettingRow.h"
 #include "Settings/SettingsText.h"
 #include "Settings/StyleRow.h"
@@ -59,9 +60,17 @@ VocabularyTab::VocabularyTab(std::unique_ptr<VocabularyTabModel> model, QWidget*
     column->addLayout(m_settingsColumn);
     column->addStretch(1);
     connect(m_model.get(), &VocabularyTabModel::textChanged, this, &VocabularyTab::showText);
-    for (auto signal : { &VocabularyTabModel::polishEnabledChanged,
-             &VocabularyTabModel::polishModelChanged, &VocabularyTabModel::textStyleChanged })
-        connect(m_model.get(), signal, this, &VocabularyTab::rebuildSettings);
+    connect(m_model.get(), &VocabularyTabModel::polishEnabledChanged, this,
+        &VocabularyTab::rebuildSettings);
+    // A new choice keeps the rows, so the row that the arrow keys move to keeps the focus.
+    connect(m_model.get(), &VocabularyTabModel::polishModelChanged, this, [this] {
+        for (const auto& [model, row] : m_modelRows)
+            row->setSelected(model == m_model->polishModel());
+    });
+    connect(m_model.get(), &VocabularyTabModel::textStyleChanged, this, [this] {
+        for (const auto& [style, row] : m_styleRows)
+            row->setSelected(style == m_model->textStyle());
+    });
     showText();
     rebuildSettings();
 }
@@ -119,8 +128,9 @@ void VocabularyTab::showText()
 
 void VocabularyTab::rebuildSettings()
 {
-    QWidget* focus = m_settings ? m_settings->focusWidget() : nullptr;
-    const QString focused = focus && focus->hasFocus() ? focus->objectName() : QString();
+    const KeptFocus focus(*this);
+    m_modelRows.clear();
+    m_styleRows.clear();
     if (m_settings)
         discard(m_settings);
     m_settings = new QWidget;
@@ -132,10 +142,7 @@ void VocabularyTab::rebuildSettings()
         column->addWidget(makeStyleBlock());
     m_settingsColumn->addWidget(m_settings);
     m_settings->show();
-    if (!focused.isEmpty()) {
-        if (auto* again = m_settings->findChild<QWidget*>(focused))
-            again->setFocus();
-    }
+    focus.restore(*this);
 }
 
 QWidget* VocabularyTab::makeCleanUpCard()
@@ -155,6 +162,7 @@ QWidget* VocabularyTab::makeCleanUpCard()
                 [this, model] { m_model->setPolishModel(model); });
             row->setObjectName(model.rawValue());
             card->addRow(row);
+            m_modelRows.emplace_back(model, row);
         }
     }
     return card;
@@ -174,8 +182,10 @@ QWidget* VocabularyTab::makeStyleBlock()
         if (!first)
             card->addRow(new CardDivider);
         first = false;
-        card->addRow(new StyleRow(
-            style, style == m_model->textStyle(), [this, style] { m_model->setTextStyle(style); }));
+        auto* row = new StyleRow(
+            style, style == m_model->textStyle(), [this, style] { m_model->setTextStyle(style); });
+        card->addRow(row);
+        m_styleRows.emplace_back(style, row);
     }
     column->addWidget(card);
     return block;

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "Polish/PolishModel.h"
+#include "Polish/TextStyle.h"
+
 #include <QWidget>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace quendle {
 
+class SelectableRow;
 class VocabularyTabModel;
 
 // The Vocabulary tab: the names and terms, one per line, stored after every edit; the clean-up
@@ -36,6 +42,8 @@ private:
     QPlainTextEdit* m_editor = nullptr;
     QVBoxLayout* m_settingsColumn = nullptr;
     QWidget* m_settings = nullptr;
+    std::vector<std::pair<PolishModel, SelectableRow*>> m_modelRows;
+    std::vector<std::pair<TextStyle, SelectableRow*>> m_styleRows;
     bool m_showingText = false;
 };
 

@@ -9,23 +9,44 @@
 
 namespace quendle {
 
+namespace {
+
+// Compares base letters only, so that case and accents do not count: the locale's collation at
+// primary strength, unless it keeps capitals and small letters apart even there (the POSIX
+// locale's does: it sorts ASCII by code), in which case the root collation stands in.
+std::unique_ptr<icu::RuleBasedCollator> baseLetterCollator(const QLocale& locale)
+{
+    for (const icu::Locale& icuLocale : { icu_support::localeOf(locale), icu::Locale::getRoot() }) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icuLocale, status));
+        if (U_FAILURE(status) || !dynamic_cast<icu::RuleBasedCollator*>(collator.get()))
+            continue;
+        collator->setStrength(icu::Collator::PRIMARY);
+        status = U_ZERO_ERROR;
+        if (collator->compare(icu::UnicodeString(u"a"), icu::UnicodeString(u"A"), status)
+                == UCOL_EQUAL
+            && U_SUCCESS(status))
+            return std::unique_ptr<icu::RuleBasedCollator>(
+                static_cast<icu::RuleBasedCollator*>(collator.release()));
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool LocalizedSearch::contains(const QString& text, const QString& query, const QLocale& locale)
 {
     if (query.isEmpty())
         return true;
     if (text.isEmpty())
         return false;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale = icu_support::localeOf(locale);
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icuLocale, status));
-    auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
-    if (U_FAILURE(status) || !rules)
+    const std::unique_ptr<icu::RuleBasedCollator> rules = baseLetterCollator(locale);
+    if (!rules)
         return text.contains(query, Qt::CaseInsensitive);
-    // Primary strength: base letters only, so case and accents do not count.
-    rules->setStrength(icu::Collator::PRIMARY);
+    UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString pattern = icu_support::unicodeString(query);
     const icu::UnicodeString target = icu_support::unicodeString(text);
-    icu::StringSearch search(pattern, target, rules, nullptr, status);
+    icu::StringSearch search(pattern, target, rules.get(), nullptr, status);
     if (U_FAILURE(status))
         return text.contains(query, Qt::CaseInsensitive);
     const int32_t found = search.first(status);

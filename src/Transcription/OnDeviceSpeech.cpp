@@ -90,12 +90,11 @@ QCoro::Task<QString> OnDeviceSpeech::transcribe(std::vector<float> samples, doub
     if (token.isCancelled())
         throw TranscriptionError::cancelled();
 
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    const CancelToken::Registration registration = token.onCancel([stop] { stop->store(true); });
     const QString recognizerLocale = *chosen;
     QFuture<std::optional<QStringList>> running
-        = QtConcurrent::run([recognizer, recognizerLocale, input, stop] {
-              return recognizer->recognize(recognizerLocale, *input, *stop);
+        = QtConcurrent::run([recognizer, recognizerLocale, input, token] {
+              return recognizer->recognize(
+                  recognizerLocale, *input, [&token] { return token.isCancelled(); });
           });
     const std::optional<QStringList> words = co_await running;
     if (token.isCancelled())

@@ -47,8 +47,9 @@ public:
     static bool isSupportedOS();
 
     // Throws Failure, or TranscriptionError::cancelled once `token` is cancelled (the
-    // recognition stops within a tenth of a second of audio). The vocabulary is not used: the
-    // recognizer takes no contextual phrases.
+    // recognition stops at its next step: a tenth of a second of audio, or the end of a final
+    // pass already under way). The vocabulary is not used: the recognizer takes no contextual
+    // phrases.
     static QCoro::Task<QString> transcribe(std::vector<float> samples, double sampleRate,
         SpokenLanguages languages, QStringList vocabulary, CancelToken token = {});
 

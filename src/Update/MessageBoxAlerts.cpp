@@ -3,6 +3,7 @@
 #include "Platform/Application/WindowActivation.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
@@ -39,6 +40,11 @@ void MessageBoxAlerts::open(const QUrl& page)
 // Once the box is up inside its own event loop it asks to come to the front.
 void MessageBoxAlerts::runInFront(QMessageBox& box)
 {
+    // The texts carry what the feed says (the version), which is never markup: a box left to
+    // guess would draw its headings, links and pictures from the disk. The informative text
+    // has a label of its own, which the box's own text format does not reach.
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     // The box draws no title of its own, but the window manager and the task bar show one.
     box.setWindowTitle(QStringLiteral("Quendle"));
     QMetaObject::invokeMethod(

@@ -29,16 +29,24 @@ struct Progress {
     }
 };
 
-bool exceeds(qint64 size, qint64 cap)
-{
-    return cap != UpdateDownload::unlimited && size > cap;
-}
-
 // Aborting from inside one of the reply's own signals upsets Qt's bookkeeping of the reply's
 // error, so the transfer stops once that signal is over.
 void stop(QNetworkReply& reply)
 {
     QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+// A device may take only part of a chunk (a disk that has just filled up); writing the rest
+// then fails with the reason. Empty when the whole chunk went in.
+QString writeWhole(QIODevice& sink, const QByteArray& chunk)
+{
+    for (qint64 written = 0; written < chunk.size();) {
+        const qint64 taken = sink.write(chunk.constData() + written, chunk.size() - written);
+        if (taken <= 0)
+            return sink.errorString();
+        written += taken;
+    }
+    return {};
 }
 
 // Takes what has arrived; stops the transfer at the first sign that it is not wanted.
@@ -58,14 +66,13 @@ void drain(QNetworkReply& reply, QIODevice& sink, qint64 cap, Progress& progress
     }
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
     const QByteArray chunk = reply.readAll();
-    if (exceeds(progress.written + chunk.size(), cap)
-        || (length.isValid() && exceeds(length.toLongLong(), cap))) {
+    if (progress.written + chunk.size() > cap || (length.isValid() && length.toLongLong() > cap)) {
         progress.tooLarge = true;
         stop(reply);
         return;
     }
-    if (sink.write(chunk) != chunk.size()) {
-        progress.writeFailure = sink.errorString();
+    progress.writeFailure = writeWhole(sink, chunk);
+    if (!progress.writeFailure.isEmpty()) {
         stop(reply);
         return;
     }

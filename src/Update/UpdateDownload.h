@@ -15,8 +15,6 @@ namespace quendle {
 // whole in memory on its way to the disk: no cache, no redirect followed.
 class UpdateDownload {
 public:
-    static constexpr qint64 unlimited = -1;
-
     // Throws Updater::TransportError when no whole answer came (also after `timeout` without
     // a byte of progress), Updater::UpdateError `badResponse` for a status other than 200 and
     // `tooLarge` past `cap` bytes, Updater::SystemError when the device takes no more. The

@@ -2,6 +2,7 @@
 
 #include "Platform/Archive/ZipExtractor.h"
 #include "Platform/Bundle/ApplicationBundle.h"
+#include "Platform/Bundle/StagingFolders.h"
 #include "Platform/CodeSigning/CodeSignature.h"
 #include "Support/Localized.h"
 #include "Support/Log.h"
@@ -158,16 +159,38 @@ void Updater::setState(State state)
 void Updater::start()
 {
     m_schedule.cancel();
-    m_schedule
-        = TaskHandle::start([self = QPointer<Updater>(this), &clock = m_clock](
-                                CancelToken token) { return runSchedule(self, clock, token); });
+    if (!m_sweepStarted)
+        sweepStagingFolders();
+    m_schedule = TaskHandle::start(
+        [self = QPointer<Updater>(this), &clock = m_clock, sweep = m_sweep](
+            CancelToken token) { return runSchedule(self, clock, sweep, token); });
+}
+
+// What an installation cut short by a quit or a crash left beside the bundle goes once, at the
+// first start, off the main thread; an installation waits for it, so that its own staging
+// folder is never taken for a leftover.
+void Updater::sweepStagingFolders()
+{
+    m_sweepStarted = true;
+    if (m_bundlePath.isEmpty())
+        return;
+    m_sweep = QtConcurrent::run([bundle = m_bundlePath] {
+        const StagingFolders::Swept swept = StagingFolders::sweep(bundle);
+        for (const QString& folder : swept.removed)
+            updateLog().log(QStringLiteral("removed leftover staging folder %1").arg(folder));
+        for (const QString& folder : swept.failed)
+            updateLog().error(
+                QStringLiteral("cannot remove leftover staging folder %1").arg(folder));
+    });
 }
 
 // The interval runs from the end of one check to the start of the next.
-QCoro::Task<> Updater::runSchedule(QPointer<Updater> self, Clock& clock, CancelToken token)
+QCoro::Task<> Updater::runSchedule(
+    QPointer<Updater> self, Clock& clock, QFuture<void> sweep, CancelToken token)
 {
     const bool firstDelayPassed = co_await clock.sleep(firstCheckDelay, token);
     Q_UNUSED(firstDelayPassed);
+    co_await sweep;
     while (!token.isCancelled()) {
         if (self)
             co_await check(self, false);
@@ -218,8 +241,13 @@ QCoro::Task<> Updater::check(QPointer<Updater> self, bool userInitiated)
 void Updater::finishCheck(const State& before, const std::optional<UpdateFeed>& feed,
     const QString& failure, bool userInitiated)
 {
+    // The question may have stayed open while this check ran, and the update it offered is
+    // being installed now: the menu must not offer it a second time.
+    const bool installing = m_state.kind() == State::Kind::installing;
     if (!feed) {
         updateLog().error(QStringLiteral("check failed: %1").arg(failure));
+        if (installing)
+            return;
         setState(before);
         if (userInitiated)
             alert(localized("Couldn't check for updates."),
@@ -228,6 +256,8 @@ void Updater::finishCheck(const State& before, const std::optional<UpdateFeed>& 
     }
     updateLog().log(
         QStringLiteral("feed: build %1, running %2").arg(feed->build).arg(currentBuild()));
+    if (installing)
+        return;
     const bool acceptable = feed->isNewer(currentBuild()) && feed->isTrustedSource(m_feedHost)
         && feed->runs(runningSystemVersion());
     if (acceptable) {
@@ -253,7 +283,7 @@ QCoro::Task<UpdateFeed> Updater::fetch(
     QBuffer body;
     body.open(QIODevice::WriteOnly);
     co_await UpdateDownload::get(
-        std::move(network), clock, location, body, UpdateDownload::unlimited, feedTimeout);
+        std::move(network), clock, location, body, maxFeedSize, feedTimeout);
     co_return UpdateFeed::decode(body.data());
 }
 
@@ -282,7 +312,8 @@ bool Updater::askToInstall(const UpdateFeed& feed)
         updateLog().log(QStringLiteral("cannot update in place: %1").arg(*reason));
         offerDownload(localized("Quendle can't update itself here."),
             localized(
-                "Download the new version from the site and unpack it into your home folder."));
+                "Download the new version from the site and unpack it into your home folder."),
+            feed);
         return false;
     }
     if (m_isBusy()) {
@@ -306,10 +337,11 @@ void Updater::install(UpdateFeed feed)
 QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
 {
     const QString bundle = self->m_bundlePath;
-    const QFileInfo bundleInfo(bundle);
-    QTemporaryDir staging(
-        QDir(bundleInfo.absolutePath())
-            .filePath(u'.' + bundleInfo.fileName() + QStringLiteral("-update-XXXXXX")));
+    const QFuture<void> sweep = self->m_sweep;
+    co_await sweep;
+    if (!self)
+        co_return;
+    QTemporaryDir staging(StagingFolders::nameTemplate(bundle));
     // Set when a step failed, with what the log says of it (which may be empty).
     std::optional<QString> failure;
     try {
@@ -327,6 +359,8 @@ QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
     if (!self)
         co_return;
     if (failure) {
+        // The alert may stay up for long; nothing of the refused update stays meanwhile.
+        staging.remove();
         self->installationFailed(feed, *failure);
         co_return;
     }
@@ -376,7 +410,8 @@ void Updater::installationFailed(const UpdateFeed& feed, const QString& failure)
     setState(State::available(feed));
     offerDownload(localized("The update could not be installed."),
         localized(
-            "Nothing was changed. Try again later or download the new version from the site."));
+            "Nothing was changed. Try again later or download the new version from the site."),
+        feed);
 }
 
 // The new bundle is in place but this process could not hand over to it: the old code goes on
@@ -394,15 +429,19 @@ void Updater::alert(const QString& title, const QString& message)
     m_alerts->message(title, message);
 }
 
-void Updater::offerDownload(const QString& title, const QString& message)
+void Updater::offerDownload(const QString& title, const QString& message, const UpdateFeed& feed)
 {
     if (m_alerts->ask(title, message, localized("Download"), localized("Close")))
-        m_alerts->open(downloadPage(m_feedHost));
+        m_alerts->open(downloadPage(feed, m_feedHost));
 }
 
-QUrl Updater::downloadPage(const QUrl& host)
+// The archive the feed named is the one the user unpacks by hand; only an address in the
+// maker's download area goes to the browser.
+QUrl Updater::downloadPage(const UpdateFeed& feed, const QUrl& host)
 {
-    return host.resolved(QUrl(QStringLiteral("/download/Quendle.dmg")));
+    if (feed.isTrustedSource(host))
+        return feed.url;
+    return host.resolved(QUrl(QStringLiteral("/download/")));
 }
 
 QUrl Updater::signatureAddress(const QUrl& archive)

@@ -6,6 +6,7 @@
 #include "Update/UpdateFeed.h"
 
 #include <QCoreApplication>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QVersionNumber>
@@ -124,8 +125,9 @@ public:
 
     // Why the bundle at that path cannot be replaced in place, or nothing.
     static std::optional<QString> installBlocker(const QString& bundlePath);
-    // The maker's download page, for a manual installation.
-    static QUrl downloadPage(const QUrl& host = UpdateFeed::makerHost());
+    // What a manual installation downloads: the feed's archive, or the host's download area
+    // when the feed names an archive elsewhere.
+    static QUrl downloadPage(const UpdateFeed& feed, const QUrl& host = UpdateFeed::makerHost());
     // The detached signature's address: the archive's with ".sig" appended.
     static QUrl signatureAddress(const QUrl& archive);
     // Starts the shell that waits, for a bounded time, until the process `processId` has
@@ -147,12 +149,16 @@ public:
     static constexpr std::chrono::seconds downloadTimeout { 60 };
     static constexpr qint64 maxArchiveSize = qint64(512) << 20;
     static constexpr qint64 maxSignatureSize = 4096;
+    // Far above any real feed; the feed is not signed, so its host must not fill the memory.
+    static constexpr qint64 maxFeedSize = 64 * 1024;
     // How long the relaunch waits for this process to end before it starts the new one anyway
     // (a process id that another program took must not hold it up for ever).
     static constexpr int relaunchWaitSeconds = 10;
 
 private:
-    static QCoro::Task<> runSchedule(QPointer<Updater> self, Clock& clock, CancelToken token);
+    void sweepStagingFolders();
+    static QCoro::Task<> runSchedule(
+        QPointer<Updater> self, Clock& clock, QFuture<void> sweep, CancelToken token);
     static QCoro::Task<> check(QPointer<Updater> self, bool userInitiated);
     static QCoro::Task<UpdateFeed> fetch(
         std::shared_ptr<QNetworkAccessManager> network, Clock& clock, QUrl location);
@@ -167,7 +173,7 @@ private:
     void installationFailed(const UpdateFeed& feed, const QString& failure);
     void relaunchFailed(const UpdateFeed& feed, const QString& failure);
     void alert(const QString& title, const QString& message);
-    void offerDownload(const QString& title, const QString& message);
+    void offerDownload(const QString& title, const QString& message, const UpdateFeed& feed);
 
     Clock& m_clock;
     QUrl m_feedHost;
@@ -183,6 +189,9 @@ private:
     // Set while the installation question (or an alert before it) is up, so that a second
     // one cannot open behind it and install twice.
     bool m_asking = false;
+    bool m_sweepStarted = false;
+    // Leftover staging folders being removed; empty (finished) once they are gone.
+    QFuture<void> m_sweep;
 };
 
 } // namespace quendle

@@ -167,6 +167,9 @@ TEST_F(MenuBarControllerTest, UpdateItemFollowsTheUpdaterState)
     controller->onCheckForUpdates = [&] { ++checks; };
     const UpdateFeed feed { QStringLiteral("2.4.1"), 241,
         QUrl(QStringLiteral("https://quendle.app/download/q.zip")), QString(), std::nullopt };
+    // The feed's host writes the version: an ampersand in it is shown, never an accelerator.
+    UpdateFeed marked = feed;
+    marked.version = QStringLiteral("<b>2 & up</b>");
     const struct {
         Updater::State state;
         const char* title;
@@ -174,6 +177,7 @@ TEST_F(MenuBarControllerTest, UpdateItemFollowsTheUpdaterState)
     } cases[] = {
         { Updater::State::checking(), "Checking for Updates…", false },
         { Updater::State::available(feed), "Install Update 2.4.1", true },
+        { Updater::State::available(marked), "Install Update <b>2 && up</b>", true },
         { Updater::State::installing(), "Installing Update…", false },
         { Updater::State::idle(), "Check for Updates…", true },
     };

@@ -4,12 +4,14 @@
 #include "support/FinishTask.h"
 #include "support/KeyTargetProcess.h"
 #include "support/ScopedLayoutOption.h"
+#include "support/WindowManager.h"
 #include "support/XTestKeyboard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -23,7 +25,7 @@ using Trigger = Hotkey::Trigger;
 
 // X key codes of the test server (evdev).
 constexpr unsigned xA = 38, xF5 = 71, xF6 = 72, xEscape = 9, xControlL = 37, xControlR = 105,
-                   xV = 55, xCapsLock = 66;
+                   xV = 55, xCapsLock = 66, xAltL = 64, xTab = 23, xF4 = 70;
 // The same keys as macOS key codes.
 constexpr std::uint16_t macF5 = 96, macF6 = 97, macV = 9;
 
@@ -237,6 +239,60 @@ TEST_F(HotkeyEngineX11Test, ATapThatLostItsConnectionSaysSoAndWatchesAgainAtOnce
     EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71")));
 }
 
+// A modifier let go while the tap could not see it is let go once it sees again. The server is
+// held while the tap's connection is cut, so that it connects again only after the key came up;
+// the focused window's grab moves no focus through the root window, so nothing but the key's own
+// event says it came up.
+TEST_F(HotkeyEngineX11Test, AModifierLetGoUnseenIsLetGoOnceTheTapSeesAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(test::XTestKeyboard&, X11KeyboardTap&, unsigned long)> letGoUnseen;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "while the tap was cut off",
+            [](test::XTestKeyboard& keys, X11KeyboardTap& cutOff, unsigned long) {
+                const unsigned long client = cutOff.clientResourceBase();
+                keys.grabServer();
+                keys.killClient(client);
+                keys.release(xControlR);
+                keys.ungrabServer();
+            },
+            "hotkey tap was disabled by the system (connection lost); re-enabling" },
+        { "while the focused window held the keyboard",
+            [](test::XTestKeyboard& keys, X11KeyboardTap&, unsigned long focused) {
+                ASSERT_TRUE(keys.grabKeyboard(focused));
+                keys.release(xControlR);
+                keys.ungrabKeyboard();
+            },
+            nullptr },
+    };
+    const ModifierKey controlRight { Kind::control, Side::right };
+    bind({ { HotkeyAction::dictatePushToTalk,
+        Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
+    for (const Case& c : cases) {
+        test::ScopedLogCapture logs;
+        keyboard.press(xControlR);
+        ASSERT_TRUE(waitForEvents(1)) << c.name;
+        EXPECT_EQ(takeEvents(),
+            (std::vector<HotkeyEvent> {
+                { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk } }))
+            << c.name;
+        c.letGoUnseen(keyboard, *tap, target.windowId());
+        ASSERT_TRUE(waitForEvents(1))
+            << c.name << logs->messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(takeEvents(),
+            (std::vector<HotkeyEvent> {
+                { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk } }))
+            << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(logs->contains(QString::fromUtf8(c.logged), LogLevel::Error)) << c.name;
+        }
+        ASSERT_TRUE(waitUntil([this] { return tap->isEnabled(); })) << c.name;
+    }
+}
+
 TEST_F(HotkeyEngineX11Test, AKeyHeldPastTheRepeatDelayStaysEngagedUntilLetGo)
 {
     const HotkeyEvent engaged { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk };
@@ -295,6 +351,52 @@ TEST_F(HotkeyEngineX11Test, KeysAreReadAsTheLayoutTypesThemAndCapsLockAsXkbLocks
         expected.push_back(escape);
         EXPECT_TRUE(waitForEvents(expected.size())) << c.option;
         EXPECT_EQ(takeEvents(), expected) << c.option;
+    }
+}
+
+// The window manager holds the keyboard from the press of Tab or F4 with Alt until it is let
+// go; Alt let go meanwhile is up again when it gives the keyboard back.
+TEST_F(HotkeyEngineX11Test, HotkeysWorkAfterTheWindowManagerHeldTheKeyboard)
+{
+    test::KeyTargetProcess other;
+    ASSERT_TRUE(other.start());
+    const test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.isRunning());
+    const HotkeyEvent held { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk };
+    const HotkeyEvent letGo { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk };
+    const ModifierKey controlRight { Kind::control, Side::right };
+    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) },
+        { HotkeyAction::dictatePushToTalk,
+            Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
+    ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
+    struct Case {
+        const char* name;
+        std::vector<test::XTestKeyboard::Stroke> keys;
+        bool closesTheWindow;
+    };
+    const Case cases[] = {
+        { "Alt+Tab, Alt let go first",
+            { { xAltL, true }, { xTab, true }, { xAltL, false }, { xTab, false } }, false },
+        { "Alt+F4, Alt let go first",
+            { { xAltL, true }, { xF4, true }, { xAltL, false }, { xF4, false } }, true },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(windowManager.activate(other.windowId())) << c.name;
+        ASSERT_TRUE(windowManager.becomesActive(other.windowId())) << c.name;
+        keyboard.play(c.keys);
+        if (c.closesTheWindow)
+            ASSERT_TRUE(other.waitForExit()) << c.name;
+        else
+            ASSERT_TRUE(windowManager.becomesActive(target.windowId())) << c.name;
+        ASSERT_TRUE(windowManager.activate(target.windowId())) << c.name;
+        takeEvents();
+        keyboard.tap(xControlR);
+        keyboard.tap(xF5);
+        EXPECT_TRUE(waitForEvents(4)) << c.name;
+        EXPECT_EQ(takeEvents(),
+            (std::vector<HotkeyEvent> { held, letGo, engagedToggle, disengagedToggle }))
+            << c.name;
+        EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71"))) << c.name;
     }
 }
 

@@ -100,14 +100,21 @@ TEST_F(GeneralTabModelTest, LoadWritesBackWhatItReadWithItsFallbacks)
     }
 }
 
+// Before the tab sets its callback, load() still writes every preference back; it neither
+// calls the empty callback nor changes the login item it reads.
 TEST_F(GeneralTabModelTest, ConstructionWritesNothingAndLoadWithoutCallbackCallsNothing)
 {
     GeneralTabModel model(loginItem);
-    EXPECT_FALSE(defaults().string(QStringLiteral("hudPosition")));
+    EXPECT_FALSE(QFile::exists(UserDefaults::standardFilePath())) << "construction wrote";
     EXPECT_FALSE(model.launchesAtLogin()) << "the login item is read by load() alone";
     loginItem->statusAfter = LoginItem::Status::enabled;
-    model.load();
+    EXPECT_NO_THROW(model.load());
     EXPECT_TRUE(model.launchesAtLogin());
+    EXPECT_EQ(loginItem->registrations + loginItem->unregistrations, 0);
+    EXPECT_EQ(defaults().string(QStringLiteral("hudPosition")), QStringLiteral("aboveDock"));
+    EXPECT_EQ(defaults().boolean(QStringLiteral("playSounds")), true);
+    EXPECT_DOUBLE_EQ(defaults().number(QStringLiteral("doubleTapWindow")).value_or(-9), 0.3);
+    EXPECT_TRUE(defaults().data(QStringLiteral("spokenLanguages")).has_value());
 }
 
 TEST_F(GeneralTabModelTest, EveryAssignmentWritesButOnlyChangesNotify)

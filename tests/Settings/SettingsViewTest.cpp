@@ -1,7 +1,9 @@
 #include "Settings/SettingsView.h"
 
 #include "DesignSystem/Palette.h"
+#include "Onboarding/SignInView.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Settings/AccountTab.h"
 #include "Settings/SettingsSelection.h"
 #include "Settings/TabPill.h"
 #include "fakes/FixedColorScheme.h"
@@ -185,6 +187,31 @@ TEST_F(SettingsViewTest, AHiddenTabIsStillShownWithNoPillHighlighted)
     EXPECT_EQ(view.tabContent()->objectName(), "account");
     EXPECT_TRUE(selectedPills(view).isEmpty());
     EXPECT_EQ(selection.tab(), Tab::account) << "nothing moves the selection back";
+}
+
+// The sign-in screen reaches 8 points beyond the other tabs' content on either side; everything
+// else on the Account tab lines up with the other tabs.
+TEST_F(SettingsViewTest, TheSignInScreenReachesEightPointsBeyondTheContentOnEitherSide)
+{
+    SettingsSelection selection(Tab::general);
+    SettingsView view(hotkeys.get(), selection);
+    view.resize(SettingsView::width, 700);
+    view.show();
+    QApplication::processEvents();
+    const QRect content(view.tabContent()->mapTo(&view, QPoint()), view.tabContent()->size());
+    EXPECT_EQ(content.left(), 24);
+    EXPECT_EQ(content.width(), SettingsView::width - 48);
+
+    selection.setTab(Tab::account);
+    QApplication::processEvents();
+    auto* tab = qobject_cast<AccountTab*>(view.tabContent());
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(tab->content(), AccountTab::Content::signIn);
+    SignInView* signIn = tab->signInView();
+    ASSERT_TRUE(signIn);
+    const QRect screen(signIn->mapTo(&view, QPoint()), signIn->size());
+    EXPECT_EQ(screen.left(), content.left() - 8);
+    EXPECT_EQ(screen.width(), content.width() + 16);
 }
 
 TEST_F(SettingsViewTest, SelectionNotifiesOnlyWhenTheTabChanges)

@@ -7,7 +7,9 @@
 #include "Settings/SpeechLanguagesSection.h"
 #include "Support/LocalizedSearch.h"
 #include "support/FinishTask.h"
+#include "support/RerunTest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 using namespace quendle;
 
@@ -84,7 +87,9 @@ TEST(SpeechLanguagesPickerTest, WithoutAQueryTheCommonAndPickedLanguagesKeepThei
     EXPECT_EQ(visible.mid(0, 2), (QStringList { "en", "de" }));
 }
 
-TEST(LocalizedSearchTest, IgnoresCaseAndDiacritics)
+// The POSIX locale (LANG=C.UTF-8, or no LANG at all) is ICU's en_US_POSIX, whose collation
+// keeps capitals and small letters apart even when only base letters count.
+TEST(LocalizedSearchTest, IgnoresCaseAndDiacriticsInEveryLocale)
 {
     struct Case {
         const char* text;
@@ -93,18 +98,22 @@ TEST(LocalizedSearchTest, IgnoresCaseAndDiacritics)
     };
     const Case cases[] = {
         { "Deutsch", "deu", true },
+        { "German", "german", true },
         { "français", "FRANC", true },
+        { "français", "francais", true },
         { "Español", "espanol", true },
         { "Русский", "рус", true },
         { "English", "glisch", false },
         { "", "a", false },
         { "English", "", true },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LocalizedSearch::contains(
-                      QString::fromUtf8(c.text), QString::fromUtf8(c.query), english),
-            c.found)
-            << c.text << " / " << c.query;
+    for (const QLocale& locale : { english, QLocale::c(), QLocale(QLocale::German) }) {
+        for (const Case& c : cases)
+            EXPECT_EQ(LocalizedSearch::contains(
+                          QString::fromUtf8(c.text), QString::fromUtf8(c.query), locale),
+                c.found)
+                << c.text << " / " << c.query << " in " << locale.name().toStdString();
+    }
 }
 
 class SpeechLanguagesSectionTest : public ::testing::Test {
@@ -152,6 +161,67 @@ TEST_F(SpeechLanguagesSectionTest, TilesPickAndDropThroughTheModelAndAutomaticDi
     EXPECT_FALSE(section.picker()->isEnabled());
     EXPECT_EQ(section.summaryLabel()->text(), QStringLiteral("Auto · more than 50 languages"));
     EXPECT_EQ(Preferences::spokenLanguages().picked, QStringList { "de" }) << "the picks stay";
+}
+
+// A desktop started with LANG=C.UTF-8 (or no LANG) gives the program the POSIX locale, Qt's
+// and ICU's alike; the search field still finds languages whatever the case and accents typed.
+// The test runs again in a process of its own started so, as the program would be.
+TEST_F(SpeechLanguagesSectionTest, TheSearchFieldIgnoresCaseAndAccentsUnderThePosixLocale)
+{
+    if (!test::isRerun()) {
+        QStringList posix { QStringLiteral("env") };
+        for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LC_COLLATE", "LC_CTYPE",
+                 "LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LANGUAGE" })
+            posix << QStringLiteral("-u") << QString::fromLatin1(variable);
+        posix << QStringLiteral("LANG=C.UTF-8");
+        const test::Rerun rerun = test::rerunCurrentTest(posix);
+        EXPECT_TRUE(rerun.passed()) << rerun.output.toStdString();
+        return;
+    }
+    ASSERT_EQ(QLocale().language(), QLocale::C);
+    ASSERT_STREQ(icu::Locale::getDefault().getName(), "en_US_POSIX");
+    Preferences::setSpokenLanguages(picked({ "en" }));
+    GeneralTabModel model;
+    SpeechLanguagesSection section(model);
+    section.show();
+    struct Case {
+        const char* typed;
+        const char* found;
+    };
+    const Case cases[] = {
+        { "german", "de" },
+        { "deutsch", "de" },
+        { "Ger", "de" },
+        { "francais", "fr" },
+        { "ESPANOL", "es" },
+    };
+    for (const Case& c : cases) {
+        section.searchField()->clear();
+        QTest::keyClicks(section.searchField(), QString::fromUtf8(c.typed));
+        EXPECT_TRUE(tile(section, c.found)) << c.typed;
+    }
+}
+
+// The magnifying glass before the search field is no control: assistive technology meets the
+// field, named, and nothing that reads the glyph out.
+TEST_F(SpeechLanguagesSectionTest, TheSearchGlyphIsHiddenFromAssistiveTechnology)
+{
+    GeneralTabModel model;
+    SpeechLanguagesSection section(model);
+    section.show();
+    QStringList names;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+        names << element->text(QAccessible::Name) + u'|' + element->text(QAccessible::Value);
+        for (int i = 0; i < element->childCount(); ++i) {
+            if (QAccessibleInterface* child = element->child(i))
+                walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&section));
+    EXPECT_TRUE(names.contains(QStringLiteral("Search languages|")))
+        << names.join(u',').toStdString();
+    EXPECT_FALSE(names.join(u',').contains(QStringLiteral("\u2315")))
+        << names.join(u',').toStdString();
 }
 
 // The grid is remade on every pick; Tab still goes from the search field through the tiles in

@@ -1,14 +1,12 @@
 #include "Transcription/OnDeviceSpeech.h"
 
-#include "Platform/Speech/SpeechRecognizer.h"
+#include "Platform/Speech/PocketsphinxRecognizer.h"
 #include "Transcription/TranscriptionError.h"
 #include "support/SpeechFile.h"
 #include "support/TaskWait.h"
 
 #include <QTemporaryDir>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -40,7 +38,7 @@ public:
         return std::nullopt;
     }
     std::optional<QStringList> recognize(
-        const QString&, const std::vector<float>&, const std::atomic<bool>&) override
+        const QString&, const std::vector<float>&, const StopRequested&) override
     {
         return QStringList { QStringLiteral("hello"), QStringLiteral("world") };
     }
@@ -147,45 +145,89 @@ TEST_F(OnDeviceSpeechTest, OnlyEnglishHasAModel)
     EXPECT_EQ(errorOf<Failure>(task), Failure(Kind::unsupportedLanguage));
 }
 
-double cpuSeconds(clockid_t clock)
-{
-    timespec now {};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+// The real recognizer, counting the questions whether to stop it asks and keeping the words
+// it returns; with `cancelAt`, the transcription is cancelled just after the answer to that
+// question, while the recognizer works on the step that follows.
+class CancellingRecognizer final : public SpeechRecognizer {
+public:
+    CancellingRecognizer(CancelSource source, int cancelAt)
+        : m_source(std::move(source))
+        , m_cancelAt(cancelAt)
+    {
+    }
+    bool isInstalled() const override { return m_real->isInstalled(); }
+    std::optional<QString> supportedLocale(const QLocale& locale) const override
+    {
+        return m_real->supportedLocale(locale);
+    }
+    std::optional<QStringList> recognize(const QString& locale, const std::vector<float>& samples,
+        const StopRequested& stopRequested) override
+    {
+        words = m_real->recognize(locale, samples, [&] {
+            const bool answer = stopRequested();
+            if (++questions == m_cancelAt)
+                m_source.cancel();
+            return answer;
+        });
+        return words;
+    }
 
-// The CPU time of every thread but this one, which spins the event loop: the recognizer's work.
-double recognizerCpuSeconds()
-{
-    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-}
+    std::atomic<int> questions = 0;
+    std::optional<QStringList> words;
 
-// Finishing the utterance would run a second pass over the half minute already heard: more than a
-// second of CPU after the cancel. Freeing the decoder costs a few hundredths.
-TEST_F(OnDeviceSpeechTest, CancellingDuringAMinuteOfAudioReturnsWithoutFinishingTheUtterance)
+private:
+    std::shared_ptr<SpeechRecognizer> m_real = std::make_shared<PocketsphinxRecognizer>();
+    CancelSource m_source;
+    int m_cancelAt;
+};
+
+class OnDeviceSpeechCancelTest : public OnDeviceSpeechTest {
+protected:
+    void TearDown() override { SpeechRecognizer::setShared(nullptr); }
+
+    // The transcription of `samples` by the real recognizer behind `recognizer`.
+    static QCoro::Task<QString> transcribed(const std::vector<float>& samples,
+        const std::shared_ptr<CancellingRecognizer>& recognizer, CancelToken token = {})
+    {
+        SpeechRecognizer::setShared(recognizer);
+        return OnDeviceSpeech::transcribe(samples, 16000, automatic, {}, std::move(token));
+    }
+};
+
+// The recognizer asks before each tenth of a second of audio, before its final pass and before
+// building the hypothesis. A cancel while it works on any of these steps is seen at the next
+// question: no more audio, no final pass, no hypothesis, and the transcription is cancelled.
+TEST_F(OnDeviceSpeechCancelTest, ACancelStopsTheRecognizerAtItsNextStepWithoutFinishingTheUtterance)
 {
-    const std::vector<float> once = speech(QStringLiteral(
+    const std::vector<float> samples = speech(QStringLiteral(
         "Yesterday I walked to the market and bought apples, bread and a little cheese. Please "
         "send the report to the team before Friday afternoon."));
-    ASSERT_FALSE(once.empty());
-    std::vector<float> minute;
-    while (minute.size() < size_t(60 * SpeechRecognizer::sampleRate))
-        minute.insert(minute.end(), once.begin(), once.end());
-    CancelSource source;
-    const double cpuAtStart = recognizerCpuSeconds();
-    auto task = OnDeviceSpeech::transcribe(minute, 16000, automatic, {}, source.token());
-    // The recognizer is well into the recording after this much work, whatever the load.
-    ASSERT_TRUE(waitUntil([&] { return recognizerCpuSeconds() - cpuAtStart > 8; }, 120000));
-    ASSERT_FALSE(task.isReady()) << "the recognizer was through the minute before the cancel";
+    ASSERT_FALSE(samples.empty());
+    const int tenths = int(std::ceil(double(samples.size()) / (SpeechRecognizer::sampleRate / 10)));
 
-    const double cpuAtCancel = recognizerCpuSeconds();
-    const auto cancelledAt = std::chrono::steady_clock::now();
-    source.cancel();
-    ASSERT_TRUE(waitUntilReady(task, 60000));
-    const auto returnedAfter = std::chrono::steady_clock::now() - cancelledAt;
-    EXPECT_LT(recognizerCpuSeconds() - cpuAtCancel, 0.5);
-    EXPECT_LT(returnedAfter, std::chrono::milliseconds(1500));
-    EXPECT_EQ(errorOf<TranscriptionError>(task), TranscriptionError::cancelled());
+    const auto uncancelled = std::make_shared<CancellingRecognizer>(CancelSource(), 0);
+    auto whole = transcribed(samples, uncancelled);
+    ASSERT_TRUE(waitUntilReady(whole, 60000));
+    EXPECT_FALSE(resultOf(whole).isEmpty());
+    EXPECT_EQ(uncancelled->questions.load(), tenths + 2);
+
+    const std::vector<std::pair<const char*, int>> cancelledDuring {
+        { "the first tenth of a second", 1 },
+        { "a tenth of a second halfway", tenths / 2 },
+        { "the final pass", tenths + 1 },
+    };
+    for (const auto& [step, cancelAt] : cancelledDuring) {
+        CancelSource source;
+        const auto cancelling = std::make_shared<CancellingRecognizer>(source, cancelAt);
+        auto task = transcribed(samples, cancelling, source.token());
+        ASSERT_TRUE(waitUntilReady(task, 60000)) << step;
+        EXPECT_EQ(errorOf<TranscriptionError>(task), TranscriptionError::cancelled()) << step;
+        EXPECT_EQ(cancelling->questions.load(), cancelAt + 1)
+            << "went on after a cancel during " << step;
+        const QStringList unstarted { QStringLiteral("(did not start)") };
+        EXPECT_EQ(cancelling->words.value_or(unstarted).join(u' ').toStdString(), "")
+            << "finished after a cancel during " << step;
+    }
 }
 
 } // namespace

@@ -1,16 +1,23 @@
 #include "Update/Updater.h"
 
+#include "Platform/Bundle/StagingFolders.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeUpdateAlerts.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
 #include "support/FinishTask.h"
+#include "support/LocalTls.h"
+#include "support/RerunTest.h"
+#include "support/SmallVolume.h"
 #include "support/UpdateFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,13 +32,13 @@ namespace {
 
 const QString feedPath = QStringLiteral("/download/latest.json");
 
-// An updater on the virtual clock that fetches its feed from a local server, answers through
+// An updater on the virtual clock that fetches its feed from a local HTTPS server, answers through
 // recorded alerts and would replace a bundle in a folder of the test's own. The server has no
 // archive, so an installation that starts fails at its first download.
 class UpdaterTest : public ::testing::Test {
 protected:
     UpdaterTest()
-        : server(QString())
+        : server(QString(), test::LocalTls::serverConfiguration())
         , alerts(std::make_shared<FakeUpdateAlerts>())
         , updater(makeUpdater(server.baseURL()))
     {
@@ -57,6 +64,18 @@ protected:
     }
 
     void answerFeed(Answer answer) { server.enqueue(feedPath, std::move(answer)); }
+
+    // Starts the schedule and waits until its first check waits for the feed, which will
+    // announce the running build.
+    void holdTheFirstScheduledCheck()
+    {
+        Answer held = Answer::json(200, feedJson(Updater::currentBuild()));
+        held.held = true;
+        answerFeed(held);
+        updater->start();
+        clock.advanceSeconds(30);
+        ASSERT_TRUE(server.waitForHeld(1));
+    }
     void answerFeed(const QByteArray& json) { answerFeed(Answer::json(200, json)); }
 
     // Runs one check the user asked for to its end.
@@ -303,12 +322,7 @@ TEST_F(UpdaterTest, AScheduledCheckOnlyChangesTheState)
 // The day between two checks is counted from the end of one to the start of the next.
 TEST_F(UpdaterTest, ChecksEveryDayCountedFromTheEndOfTheLastCheck)
 {
-    Answer slow = Answer::json(200, feedJson(Updater::currentBuild()));
-    slow.held = true;
-    answerFeed(slow);
-    updater->start();
-    clock.advanceSeconds(30);
-    ASSERT_TRUE(server.waitForHeld(1));
+    ASSERT_NO_FATAL_FAILURE(holdTheFirstScheduledCheck());
     clock.advanceSeconds(10);
     ASSERT_TRUE(server.release());
     ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::idle; }));
@@ -338,12 +352,7 @@ TEST_F(UpdaterTest, StartingAgainReplacesTheFirstSchedule)
 
 TEST_F(UpdaterTest, AskingForACheckWhileOneRunsDoesNothingAtAll)
 {
-    Answer held = Answer::json(200, feedJson(Updater::currentBuild()));
-    held.held = true;
-    answerFeed(held);
-    updater->start();
-    clock.advanceSeconds(30);
-    ASSERT_TRUE(server.waitForHeld(1));
+    ASSERT_NO_FATAL_FAILURE(holdTheFirstScheduledCheck());
     const auto assignments = states.size();
     updater->checkNow();
     EXPECT_EQ(states.size(), assignments);
@@ -411,9 +420,7 @@ TEST_F(UpdaterTest, ConsentIsRefusedWhenTheProgramCannotReplaceItselfOrIsBusy)
         EXPECT_EQ(alerts->shown[0].text,
             "Download the new version from the site and unpack it into your home folder.");
         EXPECT_EQ(alerts->shown[0].buttons, QStringList({ "Download", "Close" }));
-        EXPECT_EQ(alerts->opened,
-            download ? QList<QUrl> { server.baseURL().resolved(QUrl("/download/Quendle.dmg")) }
-                     : QList<QUrl> {});
+        EXPECT_EQ(alerts->opened, download ? QList<QUrl> { update.url } : QList<QUrl> {});
         EXPECT_EQ(installations, 0);
     }
 
@@ -525,6 +532,330 @@ TEST_F(UpdaterTest, UpdateErrorsShowAsTheirCaseNames)
     EXPECT_EQ(Error(Error::Kind::signature, -67050).localizedDescription(), "signature(-67050)");
     EXPECT_EQ(Error(Error::Kind::wrongBuild).localizedDescription(), "wrongBuild");
     EXPECT_EQ(Error(Error::Kind::tooLarge).localizedDescription(), "tooLarge");
+}
+
+// A host that sends a feed without end over HTTPS, as fast as the client takes it, up to `limit`
+// bytes of body: declared with a Content-Length of `limit`, or chunked without a length. It notes
+// how much it sent and whether the client hung up before the end.
+class EndlessFeedServer {
+public:
+    enum class Framing { declaredLength, chunked };
+
+    EndlessFeedServer(Framing framing, qint64 limit)
+        : m_framing(framing)
+        , m_limit(limit)
+    {
+        m_server.setSslConfiguration(test::LocalTls::serverConfiguration());
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(qobject_cast<QSslSocket*>(socket));
+        });
+    }
+
+    QUrl baseURL() const
+    {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()));
+    }
+    qint64 sent() const { return m_sent; }
+    bool clientHungUp() const { return m_hungUp; }
+
+private:
+    void serve(QSslSocket* socket)
+    {
+        auto head = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+            *head += socket->readAll();
+            if (m_answering || !head->contains("\r\n\r\n"))
+                return;
+            m_answering = true;
+            QByteArray response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+            response += m_framing == Framing::chunked
+                ? QByteArray("Transfer-Encoding: chunked\r\n")
+                : "Content-Length: " + QByteArray::number(m_limit) + "\r\n";
+            socket->write(response + "\r\n");
+            pump(socket);
+        });
+        QObject::connect(
+            socket, &QSslSocket::encryptedBytesWritten, socket, [this, socket] { pump(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            m_hungUp = m_sent < m_limit;
+            socket->deleteLater();
+        });
+    }
+
+    // Keeps a little in the socket's own buffer, so what was sent is what the client could read.
+    // What waits is either still plain or already encrypted.
+    void pump(QSslSocket* socket)
+    {
+        if (!m_answering || m_sent >= m_limit)
+            return;
+        while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < 64 * 1024
+            && m_sent < m_limit) {
+            QByteArray piece(int(std::min<qint64>(16 * 1024, m_limit - m_sent)), 'x');
+            if (m_sent == 0)
+                piece.replace(0, 29, R"({"version":"2.0","padding":")");
+            socket->write(m_framing == Framing::chunked
+                    ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n"
+                    : piece);
+            m_sent += piece.size();
+        }
+        if (m_sent >= m_limit) {
+            if (m_framing == Framing::chunked)
+                socket->write("0\r\n\r\n");
+            socket->disconnectFromHost();
+        }
+    }
+
+    QSslServer m_server;
+    Framing m_framing;
+    qint64 m_limit;
+    qint64 m_sent = 0;
+    bool m_answering = false;
+    bool m_hungUp = false;
+};
+
+// The feed is not signed, so whoever answers for its host must not fill the memory: past the
+// cap the program stops reading, and the check fails as any broken feed does.
+TEST_F(UpdaterTest, AFeedLargerThanItsCapIsNotReadToItsEnd)
+{
+    const qint64 cap = Updater::maxFeedSize;
+    const qint64 endless = qint64(64) << 20;
+    const auto padded = [&](qint64 size) {
+        QByteArray json = feedJson(Updater::currentBuild() + 1);
+        return json + QByteArray(size - json.size(), ' ');
+    };
+    EndlessFeedServer declared(EndlessFeedServer::Framing::declaredLength, endless);
+    EndlessFeedServer chunked(EndlessFeedServer::Framing::chunked, endless);
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> feed; // none: the endless server answers
+        EndlessFeedServer* endless;
+    };
+    const Case cases[] = {
+        { "exactly the cap", padded(cap), nullptr },
+        { "one byte over the cap", padded(cap + 1), nullptr },
+        { "endless, its length declared", std::nullopt, &declared },
+        { "endless and chunked", std::nullopt, &chunked },
+    };
+    alerts->answerFirst = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts->shown.clear();
+        logs->clear();
+        updater = makeUpdater(c.endless ? c.endless->baseURL() : server.baseURL());
+        if (c.feed)
+            answerFeed(*c.feed);
+        checkNow();
+        if (c.feed && c.feed->size() <= cap) {
+            EXPECT_EQ(updater->state().kind(), Kind::available);
+            EXPECT_EQ(alerts->titles(), QStringList({ "Install the update?" }));
+            continue;
+        }
+        EXPECT_EQ(updater->state(), Updater::State::idle());
+        EXPECT_TRUE(logs->contains(QStringLiteral("check failed: tooLarge"), LogLevel::Error))
+            << logs->messages().join('\n').toStdString();
+        EXPECT_EQ(alerts->titles(), QStringList({ "Couldn't check for updates." }));
+        if (c.endless) {
+            ASSERT_TRUE(test::spinUntil([&] { return c.endless->clientHungUp(); }));
+            EXPECT_LT(c.endless->sent(), endless);
+        }
+    }
+}
+
+// The question stays open past the scheduled check, the user then installs, and the check
+// ends while the slow signature downloads: the menu must not offer the update a second time.
+TEST_F(UpdaterTest, ACheckThatEndsDuringTheInstallationLeavesItsStateAlone)
+{
+    const QString signaturePath = QStringLiteral("/download/Quendle-2.zip.sig");
+    answerFeed(feedJson(Updater::currentBuild() + 1));
+    updater->start();
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
+    Answer laterFeed = Answer::json(200, feedJson(Updater::currentBuild() + 1));
+    laterFeed.held = true;
+    answerFeed(laterFeed);
+    Answer slowSignature = Answer::json(200, "not a signature");
+    slowSignature.held = true;
+    server.enqueue(signaturePath, slowSignature);
+    alerts->whileShown = [&] {
+        if (alerts->shown.size() != 1)
+            return;
+        clock.advanceSeconds(86'400);
+        EXPECT_TRUE(server.waitForHeld(1));
+        EXPECT_EQ(updater->state(), Updater::State::checking());
+    };
+    updater->installAvailable();
+    ASSERT_TRUE(server.waitForHeld(2)) << "the signature is on its way";
+    states.clear();
+    ASSERT_TRUE(server.release(feedPath));
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return logs->messages().filter(QStringLiteral("feed: build")).size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updater->state(), Updater::State::installing());
+    EXPECT_TRUE(states.empty()) << "the menu was told of another state";
+    updater->installAvailable(); // what the menu runs when it offers the update
+
+    ASSERT_TRUE(server.release(signaturePath));
+    waitForInstallationEnd();
+    EXPECT_EQ(installations, 1);
+    EXPECT_EQ(server.requests(signaturePath).size(), 1);
+    EXPECT_EQ(alerts->titles(),
+        QStringList({ "Install the update?", "The update could not be installed." }));
+}
+
+// "Download" fetches by hand the archive that the installation could not install, the one the
+// alerts tell the user to unpack.
+TEST_F(UpdaterTest, TheDownloadOfferOpensTheArchiveTheFeedNamed)
+{
+    const UpdateFeed update = feed(Updater::currentBuild() + 1);
+    updater->setState(Updater::State::available(update));
+    updater->installAvailable();
+    waitForInstallationEnd();
+    EXPECT_EQ(alerts->titles(),
+        QStringList({ "Install the update?", "The update could not be installed." }));
+    EXPECT_EQ(alerts->opened, QList<QUrl> { update.url });
+
+    // Only an address in the maker's download area goes to the browser.
+    const QUrl host(QStringLiteral("https://quendle.app"));
+    UpdateFeed foreign = update;
+    foreign.url = QUrl(QStringLiteral("https://example.com/download/Quendle-2.zip"));
+    UpdateFeed trusted = update;
+    trusted.url = QUrl(QStringLiteral("https://quendle.app/download/Quendle-2.zip"));
+    EXPECT_EQ(Updater::downloadPage(trusted, host), trusted.url);
+    EXPECT_EQ(Updater::downloadPage(foreign, host), QUrl("https://quendle.app/download/"));
+}
+
+// The entries beside the bundle, by name, as the test lists them.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// An update that is refused leaves nothing behind while its alert is up, which may be for long:
+// here the downloaded archive does not match the feed's checksum.
+TEST_F(UpdaterTest, ARefusedUpdateRemovesItsStagingFolderBeforeTheAlert)
+{
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip.sig"), Answer::json(200, "signature"));
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip"), Answer::json(200, "not the archive"));
+    QStringList whileAlerting;
+    alerts->whileShown = [&] {
+        if (alerts->shown.size() == 2)
+            whileAlerting = entriesOf(folder.path());
+    };
+    updater->setState(Updater::State::available(feed(Updater::currentBuild() + 1)));
+    updater->installAvailable();
+    waitForInstallationEnd();
+    EXPECT_EQ(alerts->titles(),
+        QStringList({ "Install the update?", "The update could not be installed." }));
+    EXPECT_TRUE(
+        logs->contains(QStringLiteral("install failed: checksumMismatch"), LogLevel::Error));
+    EXPECT_EQ(whileAlerting, QStringList({ "Quendle" }));
+}
+
+// A quit or a crash during an installation leaves its staging folder beside the bundle. The next
+// start removes this program's own before the first check, and nothing else of that name.
+TEST_F(UpdaterTest, StartRemovesLeftoverStagingFoldersBeforeTheFirstCheck)
+{
+    const QDir beside(folder.path());
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // One named as an installation names its own.
+    QTemporaryDir madeByAnInstallation(StagingFolders::nameTemplate(bundlePath()));
+    ASSERT_TRUE(madeByAnInstallation.isValid());
+    madeByAnInstallation.setAutoRemove(false);
+    const QStringList leftovers { QStringLiteral(".Quendle-update-AbCdEf"),
+        QStringLiteral(".Quendle-update-zzzzzz"),
+        QFileInfo(madeByAnInstallation.path()).fileName() };
+    for (const QString& name : leftovers)
+        ASSERT_TRUE(beside.mkpath(name + QStringLiteral("/unpacked/Quendle/bin")));
+    ASSERT_TRUE(write(beside.filePath(leftovers[0] + QStringLiteral("/update.zip")), "zip"));
+    ASSERT_TRUE(write(
+        beside.filePath(leftovers[0] + QStringLiteral("/unpacked/Quendle/bin/quendle")), "x"));
+
+    const QString target = beside.filePath(QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(beside.mkpath(QStringLiteral("Elsewhere")));
+    ASSERT_TRUE(write(target + QStringLiteral("/kept"), "kept"));
+    const QString link = QStringLiteral(".Quendle-update-Linked");
+    ASSERT_TRUE(QFile::link(target, beside.filePath(link)));
+    const QString foreign = QStringLiteral(".Quendle-update-Theirs");
+    ASSERT_TRUE(beside.mkpath(foreign));
+    ASSERT_EQ(chown(QFile::encodeName(beside.filePath(foreign)).constData(), 65534, 65534), 0);
+    const QStringList otherNames { QStringLiteral(".Quendle-update-abc"),
+        QStringLiteral(".Quendle-update-AbCdEfG"), QStringLiteral(".Other-update-AbCdEf"),
+        QStringLiteral("Quendle-update-AbCdEf"), QStringLiteral(".Quendle-backup-AbCdEf") };
+    for (const QString& name : otherNames)
+        ASSERT_TRUE(beside.mkpath(name));
+    const QString file = QStringLiteral(".Quendle-update-AFile");
+    ASSERT_TRUE(write(beside.filePath(file), "a file"));
+
+    ASSERT_NO_FATAL_FAILURE(holdTheFirstScheduledCheck());
+    QStringList expected = QStringList {
+        QStringLiteral("Elsewhere"), QStringLiteral("Quendle"), link, foreign, file
+    } + otherNames;
+    expected.sort();
+    QStringList found = entriesOf(folder.path());
+    found.sort();
+    EXPECT_EQ(found, expected) << "when the first check began";
+    EXPECT_TRUE(QFile::exists(target + QStringLiteral("/kept")));
+    for (const QString& name : leftovers)
+        EXPECT_TRUE(logs->contains(
+            QStringLiteral("removed leftover staging folder %1").arg(beside.filePath(name)),
+            LogLevel::Default));
+    ASSERT_TRUE(server.release());
+}
+
+// An unpacked archive may hold a folder that its owner may not write; the program is not root.
+TEST_F(UpdaterTest, ALeftoverWithFoldersItsOwnerCannotWriteIsStillRemoved)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "this test acts as another user";
+    constexpr uid_t user = 65534;
+    const QString leftover = folder.filePath(QStringLiteral(".Quendle-update-Sealed"));
+    const QString sealed = leftover + QStringLiteral("/unpacked/Quendle/bin");
+    ASSERT_TRUE(QDir().mkpath(sealed));
+    QFile(sealed + QStringLiteral("/quendle")).open(QIODevice::WriteOnly);
+    for (const QString& path : { folder.path(), leftover, leftover + QStringLiteral("/unpacked"),
+             leftover + QStringLiteral("/unpacked/Quendle"), sealed,
+             sealed + QStringLiteral("/quendle") })
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), user, user), 0);
+    ASSERT_TRUE(QFile::setPermissions(sealed, QFile::ReadOwner | QFile::ExeOwner));
+    ASSERT_EQ(seteuid(user), 0);
+    updater->start();
+    const bool ended = test::spinUntil([&] {
+        return !logs->messages().filter(QStringLiteral("leftover staging folder")).isEmpty();
+    });
+    ASSERT_EQ(seteuid(0), 0);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << logs->messages().join('\n').toStdString();
+}
+
+// A disk that fills while the archive downloads: the log says so in the system's words.
+TEST_F(UpdaterTest, AFullDiskDuringTheDownloadIsLoggedWithTheSystemsReason)
+{
+    if (!test::inAMountNamespaceOfItsOwn())
+        return;
+    const QString volume = folder.filePath(QStringLiteral("volume"));
+    const test::SmallVolume tmpfs(volume, 256 << 10);
+    ASSERT_TRUE(tmpfs.isMounted());
+    const QString bundle = volume + QStringLiteral("/Quendle");
+    test::writeBundle(bundle, QString::number(Updater::currentBuild()), "#!/bin/sh\n");
+    updater = makeUpdater(server.baseURL(), bundle);
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip.sig"), Answer::json(200, "signature"));
+    server.enqueue(
+        QStringLiteral("/download/Quendle-2.zip"), Answer::json(200, QByteArray(2 << 20, 'z')));
+    updater->setState(Updater::State::available(feed(Updater::currentBuild() + 1)));
+    updater->installAvailable();
+    waitForInstallationEnd();
+    EXPECT_TRUE(
+        logs->contains(QStringLiteral("install failed: No space left on device"), LogLevel::Error))
+        << logs->messages().join('\n').toStdString();
+    EXPECT_EQ(alerts->titles(),
+        QStringList({ "Install the update?", "The update could not be installed." }));
+    EXPECT_EQ(entriesOf(volume), QStringList({ "Quendle" }));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/FinishTask.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 #include <algorithm>
 
@@ -75,20 +76,41 @@ FakeQuendleService::Answer FakeQuendleService::Answer::error(int status, const Q
 }
 
 FakeQuendleService::FakeQuendleService(QString prefix)
-    : m_prefix(std::move(prefix))
+    : FakeQuendleService(std::move(prefix), std::make_unique<QTcpServer>())
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &FakeQuendleService::accept);
-    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+FakeQuendleService::FakeQuendleService(QString prefix, const QSslConfiguration& tls)
+    : FakeQuendleService(std::move(prefix), [&tls] {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(tls);
+        return server;
+    }())
+{
+}
+
+FakeQuendleService::FakeQuendleService(QString prefix, std::unique_ptr<QTcpServer> server)
+    : m_server(std::move(server))
+    , m_prefix(std::move(prefix))
+{
+    // Emitted for a plain connection at once and for a TLS one after its handshake.
+    connect(
+        m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeQuendleService::accept);
+    m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 FakeQuendleService::~FakeQuendleService()
 {
-    m_server.close();
+    m_server->close();
 }
 
 QUrl FakeQuendleService::baseURL() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(m_prefix));
+    const bool tls = qobject_cast<QSslServer*>(m_server.get()) != nullptr;
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(m_server->serverPort())
+                    .arg(m_prefix));
 }
 
 void FakeQuendleService::enqueue(const QString& endpoint, Answer answer)
@@ -143,7 +165,7 @@ bool FakeQuendleService::waitForHeld(int count, std::chrono::milliseconds timeou
 
 void FakeQuendleService::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QSslConfiguration;
 class QTcpSocket;
 
 namespace quendle::test {
@@ -55,6 +56,8 @@ public:
     static const QStringList endpoints;
 
     explicit FakeQuendleService(QString prefix = QStringLiteral("/quendle"));
+    // The same over TLS ("https://127.0.0.1:<port>"), with the certificate of `tls`.
+    FakeQuendleService(QString prefix, const QSslConfiguration& tls);
     ~FakeQuendleService() override;
 
     QUrl baseURL() const;
@@ -76,13 +79,14 @@ public:
     bool waitForHeld(int count, std::chrono::milliseconds timeout = generousDeadline);
 
 private:
+    FakeQuendleService(QString prefix, std::unique_ptr<QTcpServer> server);
     void accept();
     void read(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Answer& answer);
     Answer defaultAnswer(const QString& endpoint) const;
     static Request parseHead(const QByteArray& head);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QString m_prefix;
     std::map<QString, std::deque<Answer>> m_script;
     struct Held {

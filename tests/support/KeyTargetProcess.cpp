@@ -64,6 +64,11 @@ QStringList KeyTargetProcess::lines()
     return m_lines;
 }
 
+bool KeyTargetProcess::waitForExit(int timeoutMs)
+{
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+}
+
 void KeyTargetProcess::readOutput()
 {
     m_partial += m_process.readAllStandardOutput();

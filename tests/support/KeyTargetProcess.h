@@ -21,6 +21,8 @@ public:
     // Waits (bounded) until the window reported this line, e.g. "press 38".
     bool waitForLine(const QString& line, int timeoutMs = generousDeadlineMs);
     QStringList lines();
+    // Waits (bounded) until the window's process ended, as it does when its window is closed.
+    bool waitForExit(int timeoutMs = generousDeadlineMs);
 
 private:
     void readOutput();

@@ -50,4 +50,14 @@ bool isRerun()
     return qEnvironmentVariableIsSet(rerunVariable.toLatin1().constData());
 }
 
+bool inAMountNamespaceOfItsOwn()
+{
+    if (isRerun())
+        return true;
+    const Rerun rerun = rerunCurrentTest({ QStringLiteral("unshare"), QStringLiteral("--mount"),
+        QStringLiteral("--propagation"), QStringLiteral("private") });
+    EXPECT_TRUE(rerun.passed()) << rerun.output.toStdString();
+    return false;
+}
+
 } // namespace quendle::test

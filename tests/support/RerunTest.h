@@ -18,5 +18,8 @@ struct Rerun {
 Rerun rerunCurrentTest(const QStringList& wrapper);
 // Whether this process is such a child.
 bool isRerun();
+// For a test that mounts: true in the child started under `unshare --mount`, where the test goes
+// on; in the test's own process, reruns it there, expects the rerun to pass and returns false.
+bool inAMountNamespaceOfItsOwn();
 
 } // namespace quendle::test

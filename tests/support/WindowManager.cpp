@@ -68,6 +68,7 @@ void stop(QProcess& process)
 } // namespace
 
 WindowManager::WindowManager(const QString& display)
+    : m_display(display)
 {
     m_process.setProcessEnvironment(withDisplay(QProcessEnvironment::systemEnvironment(), display));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -81,6 +82,26 @@ WindowManager::WindowManager(const QString& display)
 WindowManager::~WindowManager()
 {
     stop(m_process);
+}
+
+bool WindowManager::activate(unsigned long window) const
+{
+    QProcess activation;
+    activation.setProcessEnvironment(
+        withDisplay(QProcessEnvironment::systemEnvironment(), m_display));
+    activation.start(QStringLiteral("xdotool"),
+        { QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window) });
+    return activation.waitForFinished(generousDeadlineMs) && activation.exitCode() == 0;
+}
+
+bool WindowManager::becomesActive(unsigned long window) const
+{
+    const QByteArray expected = "# 0x" + QByteArray::number(qulonglong(window), 16);
+    return waitUntil([&] {
+        return xprop(m_display, { QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW") })
+            .trimmed()
+            .endsWith(expected);
+    });
 }
 
 PrivateDesktop::PrivateDesktop(QSize screen, bool withWindowManager)

@@ -21,8 +21,13 @@ public:
 
     // True once openbox manages the display's screen.
     bool isRunning() const { return m_running; }
+    // Asks the window manager to make the window active, as a click on it would.
+    bool activate(unsigned long window) const;
+    // Waits (bounded) until the window manager names the window as the active one.
+    bool becomesActive(unsigned long window) const;
 
 private:
+    QString m_display;
     QProcess m_process;
     bool m_running = false;
 };

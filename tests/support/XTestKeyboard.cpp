@@ -33,6 +33,12 @@ void XTestKeyboard::tap(unsigned keyCode)
     release(keyCode);
 }
 
+void XTestKeyboard::play(const std::vector<Stroke>& strokes)
+{
+    for (const Stroke& stroke : strokes)
+        send(stroke.keyCode, stroke.down);
+}
+
 void XTestKeyboard::send(unsigned keyCode, bool down)
 {
     XTestFakeKeyEvent(m_display, keyCode, down, CurrentTime);
@@ -61,6 +67,33 @@ void XTestKeyboard::unlockCapsLock()
 void XTestKeyboard::killClient(unsigned long resource)
 {
     XKillClient(m_display, resource);
+    XSync(m_display, False);
+}
+
+void XTestKeyboard::grabServer()
+{
+    XGrabServer(m_display);
+    XSync(m_display, False);
+}
+
+void XTestKeyboard::ungrabServer()
+{
+    XUngrabServer(m_display);
+    XSync(m_display, False);
+}
+
+bool XTestKeyboard::grabKeyboard(unsigned long window)
+{
+    const bool grabbed
+        = XGrabKeyboard(m_display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+        == GrabSuccess;
+    XSync(m_display, False);
+    return grabbed;
+}
+
+void XTestKeyboard::ungrabKeyboard()
+{
+    XUngrabKeyboard(m_display, CurrentTime);
     XSync(m_display, False);
 }
 

@@ -18,6 +18,7 @@ public:
     void press(std::uint8_t keyCode) { m_down[keyCode] = true; }
     void release(std::uint8_t keyCode) { m_down[keyCode] = false; }
     bool isDown(std::uint8_t keyCode) const { return m_down[keyCode]; }
+    bool isCapsLocked() const { return m_capsLocked; }
     void setCapsLocked(bool locked) { m_capsLocked = locked; }
     // The state a query of the server reports: the 32-byte key bitmap and the lock.
     void reset(const char (&keys)[32], bool capsLocked);

@@ -59,6 +59,7 @@ std::unique_ptr<X11KeyboardTap> X11KeyboardTap::open(const Clock& clock)
     std::unique_ptr<X11KeyboardTap> tap(new X11KeyboardTap(clock));
     if (!tap->connect())
         return nullptr;
+    tap->readInitialState();
     return tap;
 }
 
@@ -79,7 +80,9 @@ bool X11KeyboardTap::connect()
     if (!m_display)
         return false;
     watchForConnectionLoss(m_display);
-    int event = 0, error = 0, major = 2, minor = 0;
+    // 2.1 and later keep the raw events coming while another client grabs the keyboard; the
+    // server answers with the version it has when that is older.
+    int event = 0, error = 0, major = 2, minor = 2;
     if (!XQueryExtension(m_display, "XInputExtension", &m_xiOpcode, &event, &error)
         || XIQueryVersion(m_display, &major, &minor) != Success) {
         closeConnection();
@@ -94,9 +97,9 @@ bool X11KeyboardTap::connect()
     XkbSetDetectableAutoRepeat(m_display, True, nullptr);
     m_heldGrabs.clear();
     m_pendingVerdicts.clear();
+    m_activeWindowAtom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
     watchKeyboardState();
     readKeyMap();
-    readInitialState();
     return true;
 }
 
@@ -203,13 +206,19 @@ void X11KeyboardTap::setEnabled(bool enabled)
     }
     if (!connectionAlive())
         return;
+    // Nothing was watched before: the keys may have changed meanwhile.
+    if (enabled && !m_enabled)
+        m_keysMayHaveDrifted = true;
     m_enabled = enabled;
-    selectRawEvents(enabled);
+    selectEvents(enabled);
     applyGrabs();
     drainLater();
 }
 
-void X11KeyboardTap::selectRawEvents(bool on)
+// Besides the keys, what says that the keys followed may have drifted: the root window's focus
+// events (a grab beginning or ending, the focus going to or from the root) and a new active
+// window named by the window manager.
+void X11KeyboardTap::selectEvents(bool on)
 {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     if (on) {
@@ -217,7 +226,9 @@ void X11KeyboardTap::selectRawEvents(bool on)
         XISetMask(bits, XI_RawKeyRelease);
     }
     XIEventMask mask { XIAllMasterDevices, int(sizeof bits), bits };
-    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+    const Window root = DefaultRootWindow(m_display);
+    XISelectEvents(m_display, root, &mask, 1);
+    XSelectInput(m_display, root, on ? FocusChangeMask | PropertyChangeMask : NoEventMask);
     XFlush(m_display);
 }
 
@@ -303,11 +314,7 @@ void X11KeyboardTap::drain()
         const std::lock_guard lock(m_xMutex);
         if (!m_display)
             return;
-        while (connectionAlive() && XPending(m_display) > 0) {
-            XEvent event;
-            XNextEvent(m_display, &event);
-            process(event);
-        }
+        processPending();
         if (connectionAlive())
             return;
         // A closed socket is always readable; stop watching it until a repair reconnects.
@@ -321,8 +328,57 @@ void X11KeyboardTap::drain()
         disabled(QStringLiteral("connection lost"));
 }
 
+// The server's answer to a query of the keys counts every event it sent before: events still
+// queued after the answer are handled first, and the keys read again after them. While a press
+// waits for its verdict the keyboard is frozen and the server's keys lag behind: the reading
+// waits for the verdict.
+void X11KeyboardTap::processPending()
+{
+    while (connectionAlive()) {
+        while (connectionAlive() && XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            process(event);
+        }
+        if (!connectionAlive() || !m_enabled || !m_keysMayHaveDrifted || !m_pendingVerdicts.empty())
+            return;
+        X11KeyState server;
+        server.read(m_display);
+        if (XEventsQueued(m_display, QueuedAlready) > 0)
+            continue;
+        m_keysMayHaveDrifted = false;
+        catchUp(server);
+    }
+}
+
+// A key let go unseen is let go now. A key pressed unseen went to whoever held the keyboard and
+// is only taken as down; a modifier among them changes what is held from now on.
+void X11KeyboardTap::catchUp(const X11KeyState& server)
+{
+    for (int code = 0; code < 256; ++code) {
+        const auto key = std::uint8_t(code);
+        const bool down = server.isDown(key);
+        if (down == m_keys.isDown(key))
+            continue;
+        if (down && !m_keyMap.isModifier(key))
+            m_keys.press(key);
+        else
+            processNew(down, key);
+    }
+    capsLockChanged(server.isCapsLocked());
+}
+
 void X11KeyboardTap::process(XEvent& event)
 {
+    if (event.type == FocusIn || event.type == FocusOut) {
+        m_keysMayHaveDrifted = true;
+        return;
+    }
+    if (event.type == PropertyNotify) {
+        if (event.xproperty.atom == m_activeWindowAtom)
+            m_keysMayHaveDrifted = true;
+        return;
+    }
     if (event.type == KeyPress || event.type == KeyRelease) {
         processCore(event.type == KeyPress, std::uint8_t(event.xkey.keycode), event.xkey.time);
         return;
@@ -350,8 +406,11 @@ void X11KeyboardTap::processRaw(bool press, std::uint8_t keyCode)
         m_pendingVerdicts.erase(keyCode);
     TapVerdict verdict = TapVerdict::pass;
     if (!skipSynthetic(keyCode, press)) {
-        if (!press && !m_keys.isDown(keyCode))
-            return; // already seen through the grab
+        // Already seen through the grab, or its press was missed: the server knows which.
+        if (!press && !m_keys.isDown(keyCode)) {
+            m_keysMayHaveDrifted = true;
+            return;
+        }
         verdict = processNew(press, keyCode);
     }
     if (press && grabbed)

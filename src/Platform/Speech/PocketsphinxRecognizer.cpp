@@ -68,7 +68,7 @@ std::optional<QString> PocketsphinxRecognizer::supportedLocale(const QLocale& lo
 }
 
 std::optional<QStringList> PocketsphinxRecognizer::recognize(
-    const QString& locale, const std::vector<float>& samples, const std::atomic<bool>& stop)
+    const QString& locale, const std::vector<float>& samples, const StopRequested& stopRequested)
 {
     if (locale != QStringLiteral("en-US"))
         return std::nullopt;
@@ -85,15 +85,20 @@ std::optional<QStringList> PocketsphinxRecognizer::recognize(
     std::unique_ptr<ps_decoder_t, DecoderFree> decoder(ps_init(config.get()));
     if (!decoder || ps_start_utt(decoder.get()) < 0)
         return std::nullopt;
-    for (size_t from = 0; from < samples.size() && !stop.load(); from += chunkFrames) {
+    for (size_t from = 0; from < samples.size(); from += chunkFrames) {
+        if (stopRequested())
+            return QStringList();
         const auto chunk = pcm(samples, from, std::min(chunkFrames, samples.size() - from));
         ps_process_raw(decoder.get(), chunk.data(), chunk.size(), FALSE, FALSE);
     }
-    // Ending the utterance runs a second pass over everything heard so far: after a long
-    // recording that is many seconds of work nobody waits for any more.
-    if (stop.load())
+    // Ending the utterance runs a second pass over everything heard, and the hypothesis a third
+    // over its lattice: after a long recording, seconds of work nobody may wait for any more.
+    // Neither can be interrupted, so the question comes before each.
+    if (stopRequested())
         return QStringList();
     ps_end_utt(decoder.get());
+    if (stopRequested())
+        return QStringList();
     QStringList words;
     for (ps_seg_t* segment = ps_seg_iter(decoder.get()); segment; segment = ps_seg_next(segment)) {
         if (const auto word = spokenWord(ps_seg_word(segment)))

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quendle {
+
+// The folders an update is staged in: beside the bundle, so on its volume, and named after it,
+// so that what an installation cut short (a quit, a crash) leaves behind is found again.
+class StagingFolders {
+public:
+    // The template for a new staging folder of the bundle; "XXXXXX" stands for what makes it
+    // unique.
+    static QString nameTemplate(const QString& bundlePath);
+    struct Swept {
+        QStringList removed;
+        QStringList failed; // this user's, but not (wholly) removable
+    };
+
+    // Removes the staging folders beside the bundle that this user owns. A link of that name,
+    // another user's folder and every other entry stay.
+    static Swept sweep(const QString& bundlePath);
+};
+
+} // namespace quendle
