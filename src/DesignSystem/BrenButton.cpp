@@ -1,5 +1,6 @@
 #include "DesignSystem/BrenButton.h"
 
+#include "DesignSystem/ControlDecoration.h"
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
@@ -19,6 +20,7 @@ BrenButton::BrenButton(
     setText(title);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ControlDecoration::install(*this, [this] { return ControlDecoration::Shape { shape(), 9 }; });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (this->action)
             this->action();
@@ -43,14 +45,18 @@ QSize BrenButton::sizeHint() const
         int(std::ceil(metrics.height() + 7)));
 }
 
+// Room below for the shadow that falls 1 down.
+QRectF BrenButton::shape() const
+{
+    return QRectF(rect()).adjusted(0, 0, 0, -1);
+}
+
 void BrenButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1 : 0.4);
     const bool filled = m_emphasis == Emphasis::filled;
-    // Room below for the shadow that falls 1 down.
-    const QRectF shape = QRectF(rect()).adjusted(0, 0, 0, -1);
+    const QRectF shape = this->shape();
     if (!filled)
         ControlDrawing::shadow(painter, shape, 9, 0.5, 1, 0.06);
     ControlDrawing::fillRounded(painter, shape, 9, filled ? Palette::accent() : Palette::control());

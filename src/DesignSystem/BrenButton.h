@@ -6,7 +6,7 @@
 namespace quendle {
 
 // A text button of the program's own look: quiet, or filled with the accent. A disabled one is
-// drawn faded and ignores clicks.
+// drawn faded and ignores clicks (ControlDecoration).
 class BrenButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ protected:
 
 private:
     QFont titleFont() const;
+    QRectF shape() const;
     Emphasis m_emphasis;
 };
 

@@ -1,6 +1,7 @@
 #include "DesignSystem/BrenSlider.h"
 
 #include "DesignSystem/ControlAccessible.h"
+#include "DesignSystem/ControlDecoration.h"
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/Palette.h"
 
@@ -31,6 +32,10 @@ BrenSlider::BrenSlider(double value, double lower, double upper, QString label, 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_label);
+    // The ring goes round the knob, which the arrow keys move.
+    ControlDecoration::install(*this, [this] {
+        return ControlDecoration::Shape { knob(), strip / 2 };
+    });
 }
 
 void BrenSlider::setValue(double value)
@@ -109,10 +114,16 @@ void BrenSlider::paintEvent(QPaintEvent*)
     if (w * f > 0)
         ControlDrawing::fillRounded(painter, QRectF(0, track.top(), w * f, trackHeight),
             trackHeight / 2, Palette::accent());
-    // The knob's centre follows the end of the fill, but it never passes either end of the
-    // track: the widget clips what lies outside it.
-    const auto knobLeft = std::clamp(w * f - strip / 2, 0.0, std::max(w - strip, 0.0));
-    ControlDrawing::knob(painter, QRectF(knobLeft, 0, strip, strip), 1.5, 0.5);
+    ControlDrawing::knob(painter, knob(), 1.5, 0.5);
+}
+
+// The knob's centre follows the end of the fill, but it never passes either end of the track:
+// the widget clips what lies outside it.
+QRectF BrenSlider::knob() const
+{
+    const auto w = double(width());
+    const auto left = std::clamp(w * fraction() - strip / 2, 0.0, std::max(w - strip, 0.0));
+    return QRectF(left, 0, strip, strip);
 }
 
 void BrenSlider::mousePressEvent(QMouseEvent* event)

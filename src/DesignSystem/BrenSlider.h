@@ -46,6 +46,7 @@ protected:
 
 private:
     void request(double value);
+    QRectF knob() const;
 
     double m_value;
     double m_lower;

@@ -1,6 +1,7 @@
 #include "DesignSystem/CheckRow.h"
 
 #include "DesignSystem/CheckMark.h"
+#include "DesignSystem/ControlDecoration.h"
 
 #include <QHBoxLayout>
 
@@ -26,6 +27,13 @@ CheckRow::CheckRow(bool isOn, QString label, QWidget* caption, QWidget* parent)
     // Clicks on the caption count as clicks on the row.
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The ring goes round the box and the caption's text, not the empty rest of the row.
+    ControlDecoration::install(*this, [this, caption] {
+        const QRect text = caption->childrenRect().isEmpty()
+            ? caption->geometry()
+            : caption->childrenRect().translated(caption->pos());
+        return ControlDecoration::Shape { QRectF(m_mark->geometry() | text), 5 };
+    });
 }
 
 void CheckRow::shownStateChanged()

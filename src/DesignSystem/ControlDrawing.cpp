@@ -1,5 +1,6 @@
 #include "DesignSystem/ControlDrawing.h"
 
+#include "DesignSystem/KeyboardFocus.h"
 #include "DesignSystem/Palette.h"
 
 #include <QPainter>
@@ -44,6 +45,23 @@ void ControlDrawing::knob(QPainter& painter, const QRectF& rect, double shadowBl
     shadow(painter, rect, radius, shadowBlur, 1, 0.25);
     fillRounded(painter, rect, radius, Palette::systemWhite());
     strokeInside(painter, rect, radius, border, Palette::systemBlack(0.08));
+}
+
+void ControlDrawing::focusRing(
+    QPainter& painter, const QWidget& control, const QRectF& ring, double radius)
+{
+    if (!KeyboardFocus::isShownOn(control))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1);
+    strokeInside(painter, ring, radius, focusRingWidth, Palette::accent());
+    painter.restore();
+}
+
+QRectF ControlDrawing::around(const QRectF& shape)
+{
+    return shape.adjusted(-focusRingReach, -focusRingReach, focusRingReach, focusRingReach);
 }
 
 } // namespace quendle

@@ -4,6 +4,7 @@
 #include <QRectF>
 
 class QPainter;
+class QWidget;
 
 namespace quendle {
 
@@ -22,6 +23,19 @@ public:
         double opacity);
     // A round knob in system white with its shadow and, when given, a thin border.
     static void knob(QPainter& painter, const QRectF& rect, double shadowBlur, double border);
+
+    // The keyboard's place: a line of the accent inside `ring`, drawn only while the keyboard
+    // has put the focus on `control` (KeyboardFocus). A container draws it inside its own edge;
+    // a control without room inside gets it around its shape (FocusRing).
+    static void focusRing(
+        QPainter& painter, const QWidget& control, const QRectF& ring, double radius);
+    static constexpr double focusRingWidth = 2;
+    // How far a ring drawn around a shape reaches beyond it: the line and a gap as wide.
+    static constexpr double focusRingReach = 2 * focusRingWidth;
+    static QRectF around(const QRectF& shape);
+
+    // The opacity of a disabled control, unless its own description says otherwise.
+    static constexpr double disabledOpacity = 0.4;
 };
 
 } // namespace quendle

@@ -1,5 +1,6 @@
 #include "DesignSystem/PillSwitch.h"
 
+#include "DesignSystem/ControlDecoration.h"
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/Palette.h"
 
@@ -39,6 +40,7 @@ PillSwitch::PillSwitch(bool isOn, QString label, Clock& clock, QWidget* parent)
     , m_position(isOn ? 1 : 0)
 {
     setFixedSize(32, 18);
+    ControlDecoration::install(*this, 9);
 }
 
 void PillSwitch::shownStateChanged()

@@ -225,10 +225,10 @@ protected:
             ControlDrawing::strokeInside(painter, shape, 14, 2, Palette::accent());
         else
             ControlDrawing::strokeInside(painter, shape, 14, 1, Palette::hairline());
-        // The keyboard's place: a thin ring just inside the border, apart from the picked one.
-        if (hasFocus())
-            ControlDrawing::strokeInside(
-                painter, shape.adjusted(4, 4, -4, -4), 10, 1.5, Palette::accent());
+        // The keyboard's place: a ring just inside the border, apart from the picked one.
+        const double inset = 2 * ControlDrawing::focusRingWidth;
+        ControlDrawing::focusRing(
+            painter, *this, shape.adjusted(inset, inset, -inset, -inset), 14 - inset);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "Onboarding/LinkButton.h"
 
+#include "DesignSystem/ControlDecoration.h"
 #include "DesignSystem/DesignFont.h"
 
 #include <QFontMetricsF>
@@ -19,6 +20,7 @@ LinkButton::LinkButton(const QString& title, std::function<QColor()> colour, dou
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ControlDecoration::install(*this, 4);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (this->action)
             this->action();
@@ -42,10 +44,7 @@ QSize LinkButton::sizeHint() const
 void LinkButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setOpacity(isEnabled() ? 1 : 0.4);
-    QFont titleFont = font();
-    titleFont.setUnderline(hasFocus());
-    painter.setFont(titleFont);
+    painter.setFont(font());
     painter.setPen(m_colour());
     painter.drawText(
         rect().marginsRemoved(m_padding), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -7,7 +7,7 @@
 namespace quendle {
 
 // A text-only button: the title in a palette colour, no chrome. It takes the keyboard focus
-// like any button and shows it with an underline; a disabled one is drawn faded.
+// like any button and shows it, faded while disabled, as every control does (ControlDecoration).
 class LinkButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "Account/AccountSession.h"
 #include "Account/ServiceMode.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/WindowAccessible.h"
 #include "Hotkeys/HotkeyStore.h"
 #include "Onboarding/DictationStyle.h"
 #include "Onboarding/OnboardingView.h"
@@ -110,6 +111,7 @@ void OnboardingWindowController::makeWindow()
     m_window = std::make_unique<FittingWindow>(nullptr,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint);
+    WindowAccessible::install();
     m_window->setWindowTitle(QStringLiteral("Quendle"));
     QPalette palette = m_window->palette();
     palette.setColor(QPalette::Window, Palette::window());

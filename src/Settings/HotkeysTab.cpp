@@ -4,6 +4,7 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardDivider.h"
 #include "DesignSystem/CheckRow.h"
+#include "DesignSystem/ControlDecoration.h"
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/InlineWarning.h"
@@ -56,7 +57,7 @@ private:
     bool m_isRecording;
 };
 
-// A plain text button in the secondary colour, faded while disabled.
+// A plain text button in the secondary colour, faded while disabled like every control.
 class TextButton final : public QAbstractButton {
 public:
     TextButton(const QString& title, std::function<void()> action)
@@ -65,6 +66,7 @@ public:
         setAccessibleName(title);
         setFont(DesignFont::system(13));
         setFocusPolicy(Qt::StrongFocus);
+        ControlDecoration::install(*this, 4, 0.35);
         connect(this, &QAbstractButton::clicked, this, [action] { action(); });
     }
 
@@ -77,12 +79,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setOpacity(isEnabled() ? 1 : 0.35);
         painter.setFont(font());
         painter.setPen(Palette::secondary());
         painter.drawText(rect(), Qt::AlignCenter, text());
-        if (hasFocus())
-            ControlDrawing::strokeInside(painter, QRectF(rect()), 4, 1.5, Palette::accent());
     }
 };
 
@@ -194,23 +193,21 @@ QWidget* HotkeysTab::makeRow(HotkeyAction action)
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(9);
-    column->addWidget(makeLine(action, hotkey));
+    column->addLayout(makeLine(action, hotkey));
     if (const auto refusal = m_model->refusal(action))
         column->addWidget(new InlineWarning(*refusal));
     if (hotkey) {
-        column->addWidget(makeOptions(action, *hotkey));
+        column->addLayout(makeOptions(action, *hotkey));
         for (const QString& warning : m_model->warnings(action, *hotkey))
             column->addWidget(new InlineWarning(warning));
     }
     return row;
 }
 
-QWidget* HotkeysTab::makeLine(HotkeyAction action, const std::optional<Hotkey>& hotkey)
+QLayout* HotkeysTab::makeLine(HotkeyAction action, const std::optional<Hotkey>& hotkey)
 {
     const bool isRecording = m_model->recordingAction() == action;
-    auto* line = new QWidget;
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
     row->setSpacing(16);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -232,7 +229,7 @@ QWidget* HotkeysTab::makeLine(HotkeyAction action, const std::optional<Hotkey>& 
     clear->setEnabled(hotkey.has_value());
     group->addWidget(clear);
     row->addLayout(group);
-    return line;
+    return row;
 }
 
 QWidget* HotkeysTab::makeCombinationField(const std::optional<Hotkey>& hotkey, bool isRecording)
@@ -260,10 +257,9 @@ QWidget* HotkeysTab::makeCombinationField(const std::optional<Hotkey>& hotkey, b
     return field;
 }
 
-QWidget* HotkeysTab::makeOptions(HotkeyAction action, const Hotkey& hotkey)
+QLayout* HotkeysTab::makeOptions(HotkeyAction action, const Hotkey& hotkey)
 {
-    auto* options = new QWidget;
-    auto* column = new QVBoxLayout(options);
+    auto* column = new QVBoxLayout;
     column->setContentsMargins(2, 0, 0, 0);
     column->setSpacing(6);
 
@@ -296,7 +292,7 @@ QWidget* HotkeysTab::makeOptions(HotkeyAction action, const Hotkey& hotkey)
     sidesRow->setEnabled(HotkeysTabModel::hasSidedModifier(hotkey));
     sidesRow->onChange = [this, action](bool on) { m_model->setDistinguishesSides(action, on); };
     column->addWidget(sidesRow);
-    return options;
+    return column;
 }
 
 } // namespace quendle

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QLayout;
 class QVBoxLayout;
 
 namespace quendle {
@@ -40,9 +41,11 @@ private:
     void rebuild();
     QWidget* makeBanner(const QString& problem);
     QWidget* makeRow(HotkeyAction action);
-    QWidget* makeLine(HotkeyAction action, const std::optional<Hotkey>& hotkey);
+    // The line and the options are layouts, not widgets: a widget would clip the focus rings
+    // that its controls draw around themselves.
+    QLayout* makeLine(HotkeyAction action, const std::optional<Hotkey>& hotkey);
     QWidget* makeCombinationField(const std::optional<Hotkey>& hotkey, bool isRecording);
-    QWidget* makeOptions(HotkeyAction action, const Hotkey& hotkey);
+    QLayout* makeOptions(HotkeyAction action, const Hotkey& hotkey);
 
     HotkeyManager& m_manager;
     std::function<void()> m_showPermissions;

@@ -56,6 +56,10 @@ protected:
         painter.setClipping(false);
         if (m_tile.isSelected())
             ControlDrawing::strokeInside(painter, bounds, 11, 2, Palette::accent());
+        // The tile's focus, just inside the border of a selected one.
+        const double inset = 2 * ControlDrawing::focusRingWidth;
+        ControlDrawing::focusRing(
+            painter, m_tile, bounds.adjusted(inset, inset, -inset, -inset), 11 - inset);
     }
 
 private:
@@ -110,5 +114,8 @@ PositionChoice::PositionChoice(
             child->update();
     });
 }
+
+// The miniature draws the tile's focus, over the place where a row draws its own.
+void PositionChoice::paintEvent(QPaintEvent*) { }
 
 } // namespace quendle

@@ -22,6 +22,9 @@ public:
 
     static constexpr int miniatureHeight = 78;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     HUDPosition m_position;
     RadioDot* m_dot;

@@ -81,7 +81,14 @@ int SelectableRow::heightForWidth(int width) const
     return layout() ? layout()->totalHeightForWidth(width) : -1;
 }
 
-void SelectableRow::paintEvent(QPaintEvent*) { }
+// The ring inside the row's edge, concentric with the corners of the card the row may end.
+void SelectableRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const double inset = 2;
+    ControlDrawing::focusRing(
+        painter, *this, QRectF(rect()).adjusted(inset, inset, -inset, -inset), 14 - inset);
+}
 
 // The owner decides what a click selects.
 void SelectableRow::nextCheckState() { }

@@ -1,6 +1,7 @@
 #include "SettingsWindowController.h"
 
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/WindowAccessible.h"
 #include "Platform/Application/WindowActivation.h"
 #include "Support/Localized.h"
 
@@ -43,6 +44,7 @@ void SettingsWindowController::makeWindow()
     m_window = std::make_unique<QWidget>(nullptr,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    WindowAccessible::install();
     m_window->setWindowTitle(localized("Quendle Settings"));
     QPalette palette = m_window->palette();
     palette.setColor(QPalette::Window, Palette::window());

@@ -71,8 +71,7 @@ protected:
             border.setAlphaF(border.alphaF() * 0.45);
             ControlDrawing::strokeInside(painter, QRectF(rect()), 9, 1, border);
         }
-        if (hasFocus())
-            ControlDrawing::strokeInside(painter, QRectF(rect()), 9, 2, Palette::accent());
+        ControlDrawing::focusRing(painter, *this, QRectF(rect()), 9);
     }
 };
 

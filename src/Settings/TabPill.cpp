@@ -1,5 +1,6 @@
 #include "TabPill.h"
 
+#include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
 
@@ -97,6 +98,7 @@ void TabPill::paintEvent(QPaintEvent*)
     const QRect label
         = rect().adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
     painter.drawText(label, Qt::AlignCenter, text());
+    ControlDrawing::focusRing(painter, *this, QRectF(rect()), cornerRadius);
 }
 
 // The plate: a control-coloured rounded rectangle on a faint shadow one point down, with a

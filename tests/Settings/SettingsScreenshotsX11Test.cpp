@@ -5,6 +5,7 @@
 #include "Settings/AccountTab.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsWindowController.h"
+#include "Settings/TabPill.h"
 #include "fakes/FakePermissionsBackend.h"
 #include "fakes/FixedColorScheme.h"
 #include "support/AccountFixture.h"
@@ -23,6 +24,41 @@ using namespace quendle;
 using Tab = SettingsView::Tab;
 
 namespace {
+
+// Where a widget lies in a picture of its window.
+QRectF inWindow(const QWidget& widget, const QWidget& window)
+{
+    return QRectF(QRect(widget.mapTo(&window, QPoint()), widget.size()));
+}
+
+// Text in the scheme's ink: the stems of the glyphs, whatever the edges blend into.
+constexpr int glyphTolerance = 40;
+
+// What the tab's surfaces are filled with: cards, or the sign-in screen's field and button.
+QColor surfaceOf(Tab tab)
+{
+    return tab == Tab::account ? Palette::control() : Palette::group();
+}
+
+// The selected pill on its plate with its title in ink, and the tab's surfaces and text in the
+// scheme's colours inside the part of the page that shows.
+void expectTheTabDrawn(
+    const QImage& image, const SettingsView& view, const QWidget& window, Tab tab)
+{
+    const auto selected = std::find_if(view.pills().begin(), view.pills().end(),
+        [](const TabPill* pill) { return pill->isSelected(); });
+    ASSERT_NE(selected, view.pills().end());
+    EXPECT_EQ((*selected)->text(), tab.title());
+    const QRectF pill = inWindow(**selected, window);
+    EXPECT_GT(test::shareNear(image, pill, Palette::control()), 0.5) << "the pill's plate";
+    EXPECT_GT(test::shareNear(image, pill, Palette::ink(), glyphTolerance), 0.01)
+        << "the pill's title";
+    const QWidget* content = view.tabContent();
+    ASSERT_NE(content, nullptr);
+    const QRectF page = inWindow(*content, window) & inWindow(*content->parentWidget(), window);
+    EXPECT_GT(test::shareNear(image, page, surfaceOf(tab)), 0.02) << "the tab's surfaces";
+    EXPECT_GT(test::shareNear(image, page, Palette::ink(), glyphTolerance), 0) << "its text";
+}
 
 TEST(SettingsScreenshotsX11Test, EveryTabDrawsInTheSchemesColours)
 {
@@ -47,9 +83,9 @@ TEST(SettingsScreenshotsX11Test, EveryTabDrawsInTheSchemesColours)
             const QImage image = window->grab().toImage();
             test::saveScreenshotWhenAsked(*window,
                 QStringLiteral("settings-%1-%2").arg(tab.rawValue(), dark ? "dark" : "light"));
-            EXPECT_TRUE(test::colourNear(test::pixelAt(image, 4, 4), Palette::titleBar()));
-            EXPECT_TRUE(
-                test::colourNear(test::pixelAt(image, 4, image.height() - 4), Palette::window()));
+            const auto* view = window->findChild<SettingsView*>();
+            ASSERT_NE(view, nullptr);
+            expectTheTabDrawn(image, *view, *window, tab);
             window->close();
         }
     }
@@ -98,7 +134,18 @@ TEST_F(SignedInAccountScreenshotX11Test, TheSignedInAccountDrawsInTheSchemesColo
         const QImage image = window.grab().toImage();
         test::saveScreenshotWhenAsked(
             window, QStringLiteral("settings-account-signed-in-%1").arg(dark ? "dark" : "light"));
-        EXPECT_TRUE(test::colourNear(test::pixelAt(image, 4, 4), Palette::window()));
+        // The identity card, its avatar and the address in the scheme's colours.
+        const auto* identity = tab->findChild<QWidget*>(QStringLiteral("identity"));
+        const auto* email = tab->findChild<QWidget*>(QStringLiteral("email"));
+        ASSERT_TRUE(identity && email);
+        const QRectF card = inWindow(*identity, window);
+        EXPECT_GT(test::shareNear(image, card, Palette::group()), 0.5) << "the card";
+        EXPECT_GT(
+            test::shareNear(image, card, test::over(Palette::selection(), Palette::group())), 0.01)
+            << "the avatar";
+        EXPECT_GT(
+            test::shareNear(image, inWindow(*email, window), Palette::ink(), glyphTolerance), 0.01)
+            << "the address";
     }
 }
 

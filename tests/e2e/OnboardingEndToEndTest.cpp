@@ -132,6 +132,15 @@ TEST_F(OnboardingEndToEndTest, AFirstStartGoesFromSignInToTheFinishedScreenByKey
     const QString window = waitForWindow();
     ASSERT_FALSE(window.isEmpty()) << "no first-run window\n" << m_program->output().toStdString();
     EXPECT_EQ(xdotool({ QStringLiteral("getwindowname"), window }), QStringLiteral("Quendle"));
+    // A screen reader announces the window, by its title.
+    AtspiRef root;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (root = windowOfProcessNamed(m_program->processId(), QStringLiteral("Quendle")))
+                != nullptr;
+        },
+        stepTimeoutMs));
+    EXPECT_EQ(roleNameOf(root.get()).toStdString(), "frame");
     ASSERT_EQ(
         xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }), QString());
     ASSERT_TRUE(waitForElement(QStringLiteral("Email"), ATSPI_STATE_FOCUSED))

@@ -3,6 +3,7 @@
 // server and used at once for a dictation, and opening at login switched on and off again.
 #include "AccessibleControls.h"
 #include "EndToEndFixture.h"
+#include "support/AtspiTree.h"
 
 using namespace quendle;
 using namespace quendle::test;
@@ -41,6 +42,16 @@ TEST_F(SettingsEndToEndTest, ASecondStartOpensTheSettingsWhereAHotkeyIsRecordedA
     ASSERT_NO_FATAL_FAILURE(openSettingsBySecondStart(window));
 
     AccessibleControls controls(m_program->processId());
+    // A screen reader announces the window, by its title.
+    AtspiRef root;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (root = windowOfProcessNamed(
+                        m_program->processId(), QStringLiteral("Quendle Settings")))
+                != nullptr;
+        },
+        startupTimeoutMs));
+    EXPECT_EQ(roleNameOf(root.get()).toStdString(), "frame");
     ASSERT_TRUE(controls.press(QStringLiteral("Hotkeys")));
     const qsizetype mark = m_program->output().size();
     ASSERT_TRUE(controls.press(QStringLiteral("Record — Dictate while held")));

@@ -58,18 +58,39 @@ bool doAction(AtspiAccessible* element, const QString& name)
     return done;
 }
 
-AtspiRef windowOfProcess(qint64 processId)
+std::vector<AtspiRef> windowsOfProcess(qint64 processId)
 {
+    std::vector<AtspiRef> windows;
     AtspiRef desktop(atspi_get_desktop(0));
     atspi_accessible_clear_cache(desktop.get());
     const int count = atspi_accessible_get_child_count(desktop.get(), nullptr);
     for (int i = 0; i < count; ++i) {
         AtspiRef application(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
-        if (application
-            && qint64(atspi_accessible_get_process_id(application.get(), nullptr)) == processId
-            && atspi_accessible_get_child_count(application.get(), nullptr) > 0)
-            return AtspiRef(atspi_accessible_get_child_at_index(application.get(), 0, nullptr));
+        if (!application
+            || qint64(atspi_accessible_get_process_id(application.get(), nullptr)) != processId)
+            continue;
+        const int windowCount = atspi_accessible_get_child_count(application.get(), nullptr);
+        for (int w = 0; w < windowCount; ++w)
+            if (AtspiRef window {
+                    atspi_accessible_get_child_at_index(application.get(), w, nullptr) })
+                windows.push_back(std::move(window));
+        if (!windows.empty())
+            break;
     }
+    return windows;
+}
+
+AtspiRef windowOfProcess(qint64 processId)
+{
+    std::vector<AtspiRef> windows = windowsOfProcess(processId);
+    return windows.empty() ? nullptr : std::move(windows.front());
+}
+
+AtspiRef windowOfProcessNamed(qint64 processId, const QString& name)
+{
+    for (AtspiRef& window : windowsOfProcess(processId))
+        if (nameOf(window.get()) == name)
+            return std::move(window);
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 // GLib and AT-SPI come after the Qt headers.
 #include <atspi/atspi.h>
 
@@ -24,6 +25,8 @@ bool doAction(AtspiAccessible* element, const QString& name);
 
 // The first top-level window of the process with that id, none while it publishes none.
 AtspiRef windowOfProcess(qint64 processId);
+// The top-level element of the process that is named so, as a screen reader announces a window.
+AtspiRef windowOfProcessNamed(qint64 processId, const QString& name);
 // Depth first through a window for the element with that accessible name.
 AtspiRef findNamed(AtspiAccessible* root, const QString& name);
 // Every element under the root, depth first, the root included.

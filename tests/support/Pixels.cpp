@@ -30,6 +30,20 @@ QColor over(const QColor& top, const QColor& bottom)
         << expected.name(QColor::HexArgb).toStdString();
 }
 
+double shareNear(const QImage& image, const QRectF& area, const QColor& colour, int tolerance)
+{
+    const auto ratio = image.devicePixelRatio();
+    const QRect pixels
+        = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & image.rect();
+    if (pixels.isEmpty())
+        return 0;
+    qsizetype near = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            near += colourNear(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+    return double(near) / (qsizetype(pixels.width()) * pixels.height());
+}
+
 QImage flattened(const QImage& image, const QColor& background)
 {
     QImage result(image.size(), QImage::Format_ARGB32);

@@ -37,8 +37,20 @@ bool X11Input::focus(QWidget& window)
 
 void X11Input::clickAt(const QPoint& global)
 {
+    pressAt(global);
+    releaseAt(global);
+}
+
+void X11Input::pressAt(const QPoint& global)
+{
     XTestFakeMotionEvent(display(), -1, global.x(), global.y(), CurrentTime);
     XTestFakeButtonEvent(display(), 1, True, CurrentTime);
+    XFlush(display());
+}
+
+void X11Input::releaseAt(const QPoint& global)
+{
+    XTestFakeMotionEvent(display(), -1, global.x(), global.y(), CurrentTime);
     XTestFakeButtonEvent(display(), 1, False, CurrentTime);
     XFlush(display());
 }

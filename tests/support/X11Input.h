@@ -19,6 +19,10 @@ public:
     static bool focus(QWidget& window);
     // A left click at a point of the screen, as the user's mouse would make it.
     static void clickAt(const QPoint& global);
+    // The two halves of a click, which may happen at different points (a press that is dragged
+    // off a button before it is let go).
+    static void pressAt(const QPoint& global);
+    static void releaseAt(const QPoint& global);
     // The top-level window that the X server finds at a point of the screen, as it would send a
     // click there (a window's input shape counts); 0 for the root window.
     static unsigned long topLevelAt(const QPoint& global);
