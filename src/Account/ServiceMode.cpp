@@ -22,16 +22,19 @@ void ServiceMode::store(ServiceMode mode)
 
 QCoro::Task<> ServiceMode::adoptExistingKeyHolders(KeychainStore keychain)
 {
-    if (UserDefaults::standard().contains(storageKey))
-        co_return;
-    bool holdsKey = false;
-    try {
-        holdsKey = co_await keychain.containsAsync(KeychainStore::Account::openAIKey);
-    } catch (const KeychainStore::Failure&) {
-        co_return; // asked again at the next launch
+    std::optional<bool> holdsKey;
+    while (!holdsKey) {
+        // A mode the user chose while the keyring was being asked stays.
+        if (UserDefaults::standard().contains(storageKey))
+            co_return;
+        // Only a store that did not answer in time fails this call. Asked again, the question
+        // waits behind the one it left unanswered and is answered as soon as the store is back.
+        try {
+            holdsKey = co_await keychain.containsAsync(KeychainStore::Account::openAIKey);
+        } catch (const KeychainStore::Failure&) {
+        }
     }
-    // A mode the user chose while the keyring was being asked stays.
-    if (!holdsKey || UserDefaults::standard().contains(storageKey))
+    if (!*holdsKey || UserDefaults::standard().contains(storageKey))
         co_return;
     store(ownKey);
     appLog().log(QStringLiteral("existing OpenAI key found: staying in own-key mode"));

@@ -24,7 +24,9 @@ public:
     static ServiceMode current();
     static void store(ServiceMode mode);
     // Users who set up an OpenAI key before service mode existed stay in own-key mode. Ends
-    // when the keyring has answered; one that cannot answer leaves the mode undecided.
+    // when the keyring has answered, or a mode was chosen meanwhile: a keyring that does not
+    // answer in time is asked again until it does, so that nothing that goes by the mode
+    // decides while an own key may still be found.
     static QCoro::Task<> adoptExistingKeyHolders(KeychainStore keychain);
 };
 

@@ -4,6 +4,7 @@
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/ReturnPress.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -21,6 +22,7 @@ BrenButton::BrenButton(
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ControlDecoration::install(*this, [this] { return ControlDecoration::Shape { shape(), 9 }; });
+    ReturnPress::install(*this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (this->action)
             this->action();

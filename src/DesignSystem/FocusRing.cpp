@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QFocusFrame>
 #include <QPainter>
 #include <QWidget>
 
@@ -12,15 +13,15 @@ namespace quendle {
 
 namespace {
 
-// The widget that draws the ring, over everything else in its host.
-class RingPicture final : public QWidget {
+// The widget that draws the ring, over everything else in its host. Qt's focus frame is what
+// assistive technology is told to pass over: the ring is a picture, no element of the window.
+// It follows no widget of its own (FocusRing places it).
+class RingPicture final : public QFocusFrame {
 public:
     RingPicture(const FocusRing& ring, QWidget* host)
-        : QWidget(host)
+        : QFocusFrame(host)
         , m_ring(ring)
     {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:

@@ -44,9 +44,17 @@ void NonActivatingPanel::applyWindowFlags(Qt::WindowFlags flags)
 void NonActivatingPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A resize made while hidden is delivered as the panel is shown, before its X window has the
+    // new size; orderFront() sets the region once it has.
+    if (isVisible())
+        refreshInputRegion();
+}
+
+void NonActivatingPanel::refreshInputRegion()
+{
     // Taking clicks sets the window's input region to the size it has at that moment, and a
     // resize leaves the region as it was: switching through click-through sets it again.
-    if (m_ignoresMouse)
+    if (m_ignoresMouse || !windowHandle())
         return;
     const auto flags = windowFlags();
     applyWindowFlags(flags | Qt::WindowTransparentForInput);
@@ -57,6 +65,7 @@ void NonActivatingPanel::orderFront()
 {
     show();
     raise();
+    refreshInputRegion();
 }
 
 void NonActivatingPanel::setShape(const QRegion& shape)

@@ -28,6 +28,7 @@ protected:
 
 private:
     void applyWindowFlags(Qt::WindowFlags flags);
+    void refreshInputRegion();
 
     bool m_ignoresMouse = true;
     bool m_translucent = false;

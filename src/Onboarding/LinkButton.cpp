@@ -2,6 +2,7 @@
 
 #include "DesignSystem/ControlDecoration.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/ReturnPress.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -21,6 +22,7 @@ LinkButton::LinkButton(const QString& title, std::function<QColor()> colour, dou
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ControlDecoration::install(*this, 4);
+    ReturnPress::install(*this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (this->action)
             this->action();

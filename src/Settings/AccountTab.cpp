@@ -7,6 +7,7 @@
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/ReturnPress.h"
 #include "Onboarding/LinkButton.h"
 #include "Onboarding/SignInView.h"
 #include "Settings/KeptFocus.h"
@@ -108,6 +109,7 @@ public:
         setFont(DesignFont::system(12.5));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        ReturnPress::install(*this);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -131,13 +133,6 @@ protected:
     {
         QPainter painter(this);
         document(width())->drawContents(&painter);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            click();
-        else
-            QAbstractButton::keyPressEvent(event);
     }
     void focusInEvent(QFocusEvent* event) override
     {

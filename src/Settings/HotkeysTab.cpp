@@ -12,6 +12,7 @@
 #include "DesignSystem/NoticeBanner.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PillSwitch.h"
+#include "DesignSystem/ReturnPress.h"
 #include "Settings/HotkeyRecorder.h"
 #include "Settings/HotkeysTabModel.h"
 #include "Settings/KeptFocus.h"
@@ -67,6 +68,7 @@ public:
         setFont(DesignFont::system(13));
         setFocusPolicy(Qt::StrongFocus);
         ControlDecoration::install(*this, 4, 0.35);
+        ReturnPress::install(*this);
         connect(this, &QAbstractButton::clicked, this, [action] { action(); });
     }
 

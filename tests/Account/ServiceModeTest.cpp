@@ -68,19 +68,35 @@ TEST_F(ServiceModeTest, AStoredModeIsNeverOverruled)
     EXPECT_TRUE(logs->messages().isEmpty());
 }
 
-// Only a keyring that says no key is stored leaves service mode; one that cannot answer
-// decides nothing, and the next launch asks again.
-TEST_F(ServiceModeTest, AKeyringThatDoesNotAnswerDecidesNoMode)
+// Only a keyring that says no key is stored leaves service mode. One that does not answer in
+// time is asked again, and the mode is settled once it answers.
+TEST_F(ServiceModeTest, AKeyringThatDidNotAnswerIsAskedAgainUntilItAnswers)
 {
     const KeychainStore keychain;
     keychain.save(QStringLiteral("sk-test"), KeychainStore::Account::openAIKey);
     test::ScopedLogCapture logs;
     secrets->hang();
-    test::finish(ServiceMode::adoptExistingKeyHolders(keychain),
-        KeychainStore::answerBound + std::chrono::seconds(30));
+    test::Watched<void> adoption(ServiceMode::adoptExistingKeyHolders(keychain));
+    ASSERT_TRUE(test::spinUntil([&] { return secrets->hangingCalls() >= 2; },
+        KeychainStore::answerBound + test::generousDeadline));
+    EXPECT_FALSE(adoption.isDone());
     EXPECT_FALSE(defaults().contains(ServiceMode::storageKey));
+
     secrets->letGo();
-    test::finish(ServiceMode::adoptExistingKeyHolders(keychain));
+    ASSERT_TRUE(adoption.waitUntilDone());
     EXPECT_EQ(ServiceMode::current(), ServiceMode::ownKey);
     EXPECT_EQ(logs->messages().count(adoptedLine), 1);
+}
+
+// A mode chosen while the keyring is not answering ends the asking.
+TEST_F(ServiceModeTest, AModeChosenWhileTheKeyringDoesNotAnswerStays)
+{
+    const KeychainStore keychain;
+    keychain.save(QStringLiteral("sk-test"), KeychainStore::Account::openAIKey);
+    secrets->hang();
+    test::Watched<void> adoption(ServiceMode::adoptExistingKeyHolders(keychain));
+    ServiceMode::store(ServiceMode::service);
+    ASSERT_TRUE(adoption.waitUntilDone(KeychainStore::answerBound + test::generousDeadline));
+    secrets->letGo();
+    EXPECT_EQ(ServiceMode::current(), ServiceMode::service);
 }

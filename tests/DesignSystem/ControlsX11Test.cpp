@@ -54,6 +54,16 @@ protected:
         return found;
     }
 
+    // What assistive technology reads of the window: every element's role and name.
+    QStringList elementsOfTheWindow() const
+    {
+        QStringList elements;
+        test::forEachElement(window.get(), [&](AtspiAccessible* element) {
+            elements << test::roleNameOf(element) + u' ' + test::nameOf(element);
+        });
+        return elements;
+    }
+
     QProcess target;
     Ref window;
 };
@@ -102,4 +112,33 @@ TEST_F(ControlsX11Test, TheButtonReadsItsTitleAndPresses)
     EXPECT_EQ(atspi_accessible_get_role(button.get(), nullptr), ATSPI_ROLE_PUSH_BUTTON);
     ASSERT_TRUE(doAction(button.get(), QStringLiteral("Press")));
     EXPECT_EQ(nextLine(), QStringLiteral("button"));
+}
+
+// Return and Enter press a focused button as Space does; with a modifier they are the window's.
+TEST_F(ControlsX11Test, ReturnAndEnterPressTheFocusedButton)
+{
+    const auto xdotool = [](const QStringList& arguments) {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    };
+    ASSERT_TRUE(xdotool({ QStringLiteral("search"), QStringLiteral("--sync"),
+        QStringLiteral("--pid"), QString::number(target.processId()), QStringLiteral("--name"),
+        QStringLiteral("^controls$"), QStringLiteral("windowfocus"), QStringLiteral("--sync") }));
+    const QStringList before = elementsOfTheWindow();
+    // The slider, the switch and the row come before the button.
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+        QStringLiteral("Tab") }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return hasState(control("Continue").get(), ATSPI_STATE_FOCUSED); },
+            test::generousDeadlineMs));
+    // The rings drawn on the way are no elements of their own to assistive technology.
+    EXPECT_EQ(elementsOfTheWindow().join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    for (const char* key : { "Return", "KP_Enter", "space" }) {
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QString::fromLatin1(key) }));
+        EXPECT_EQ(nextLine(), QStringLiteral("button")) << key;
+    }
+    // Keys are handled in order: had Shift+Return pressed the button, its line would come
+    // before the row's.
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("shift+Return"),
+        QStringLiteral("shift+Tab"), QStringLiteral("space") }));
+    EXPECT_EQ(nextLine(), QStringLiteral("row on"));
 }

@@ -109,7 +109,8 @@ TEST_F(OverlayHUDX11Test, ClickingTheStopControlStopsWithoutTakingTheFocus)
 }
 
 // The panel's window outlives its states. One that was small and let clicks through must take
-// them over the whole of the larger state that follows, where its controls lie.
+// them over the whole of the larger state that follows, where its controls lie, whether it stayed
+// on screen in between or was hidden (and so resized while hidden), as after a dictation.
 TEST_F(OverlayHUDX11Test, ControlsTakeClicksAfterASmallerStateThatLetThemThrough)
 {
     int stops = 0;
@@ -143,17 +144,23 @@ TEST_F(OverlayHUDX11Test, ControlsTakeClicksAfterASmallerStateThatLetThemThrough
             [&] { return QPointF(content->width() - 20, content->height() / 2.0); },
             [&] { return action == DictationNotice::Action::retry; } },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        hud.show(State::processing());
-        ASSERT_TRUE(hud.panel()->isVisible());
-        c.showControl();
-        ASSERT_GT(hud.panel()->width(), 112);
-        const QPoint control = content->mapToGlobal(c.control().toPoint());
-        ASSERT_TRUE(X11Input::waitUntilClickReaches(*hud.panel(), control));
-        X11Input::clickAt(control);
-        EXPECT_TRUE(QTest::qWaitFor(c.answered, test::generousDeadlineMs));
-        expectFocusStays();
+    for (const bool hiddenBetween : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (hiddenBetween ? ", hidden in between" : ""));
+            stops = 0;
+            action.reset();
+            hud.show(State::processing());
+            ASSERT_TRUE(hud.panel()->isVisible());
+            if (hiddenBetween)
+                hud.hide();
+            c.showControl();
+            ASSERT_GT(hud.panel()->width(), 112);
+            const QPoint control = content->mapToGlobal(c.control().toPoint());
+            ASSERT_TRUE(X11Input::waitUntilClickReaches(*hud.panel(), control));
+            X11Input::clickAt(control);
+            EXPECT_TRUE(QTest::qWaitFor(c.answered, test::generousDeadlineMs));
+            expectFocusStays();
+        }
     }
 }
 

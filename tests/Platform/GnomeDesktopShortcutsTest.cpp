@@ -84,7 +84,11 @@ TEST(GnomeDesktopShortcutsTest, GnomesBindingsCountOnlyWhileGnomeIsTheDesktop)
     const test::ScopedEnvironment backend("GSETTINGS_BACKEND", "memory");
     if (!gnomeSchemasInstalled())
         GTEST_SKIP() << "GNOME's key binding schemas are not installed";
-    SystemShortcuts::setSource(nullptr);
+    // keysym h; the layout of its own keeps the X server's keyboard, which other tests remap
+    // while they type, out of it.
+    SystemShortcuts::setSource(std::make_shared<GnomeDesktopShortcuts>(
+        std::make_shared<test::FakeKeyboardLayout>(QHash<std::uint16_t, QString> {},
+            QHash<std::uint32_t, std::uint16_t> { { 0x68, 4 } })));
     const Hotkey superH(4, { { ModifierKey::Kind::command, ModifierKey::Side::left } },
         Hotkey::Trigger::press, true);
     struct Case {
@@ -107,6 +111,7 @@ TEST(GnomeDesktopShortcutsTest, GnomesBindingsCountOnlyWhileGnomeIsTheDesktop)
         const test::ScopedEnvironment desktopName("XDG_CURRENT_DESKTOP", c.desktop);
         EXPECT_EQ(SystemShortcuts::conflict(superH), c.conflicts);
     }
+    SystemShortcuts::setSource(nullptr);
 }
 
 } // namespace

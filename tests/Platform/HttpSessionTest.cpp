@@ -1,6 +1,8 @@
 #include "Platform/Network/HttpSession.h"
 
+#include "Transcription/OpenAITranscriptionClient.h"
 #include "fakes/VirtualClock.h"
+#include "servers/ForgetfulRouter.h"
 #include "servers/ScriptedHttpServer.h"
 #include "support/TaskWait.h"
 
@@ -197,6 +199,67 @@ TEST_F(HttpSessionTest, AfterTheServerClosedAKeptConnectionTheNextRequestGoesOnc
 
     ASSERT_TRUE(second.isHttpResponse());
     EXPECT_EQ(second.body, R"({"text":"second"})");
+    const QList<RecordedRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_NE(requests[1].connection, requests[0].connection);
+}
+
+// Dictations the way the program makes them in own-key mode: a new client for each, over the one
+// session kept for OpenAI's host, which a router stands in front of.
+class KeptConnectionTest : public ::testing::Test {
+protected:
+    QCoro::Task<QString> dictate()
+    {
+        OpenAITranscriptionClient client(
+            TranscriptionModel::gptTranscribe,
+            []() -> std::optional<QString> { return QStringLiteral("sk-test"); }, session,
+            RetryPolicy {}, router.baseUrl());
+        return client.transcribe(QByteArray("RIFF\x24\0\0\0WAVEfmt \0\r\n", 20), {}, {});
+    }
+
+    // The user's pause between two dictations.
+    void pause(Duration idle)
+    {
+        clock.advance(idle);
+        QCoreApplication::processEvents();
+    }
+
+    VirtualClock clock;
+    ScriptedHttpServer server { clock };
+    ForgetfulRouter router { server.baseUrl() };
+    std::shared_ptr<HttpSession> session = OpenAITranscriptionClient::makeSession(clock);
+};
+
+TEST_F(KeptConnectionTest, DictationsAFewSecondsApartShareOneConnection)
+{
+    server.setFallback(ScriptedAnswer::json(200, R"({"text":"hello"})"));
+    for (int i = 0; i < 3; ++i) {
+        auto task = dictate();
+        ASSERT_TRUE(runOnVirtualClock(task, clock, server));
+        EXPECT_EQ(resultOf(task), QStringLiteral("hello"));
+        pause(HttpSession::keptConnectionIdleLimit - 500ms);
+    }
+    const QList<RecordedRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[1].connection, requests[0].connection);
+    EXPECT_EQ(requests[2].connection, requests[0].connection);
+}
+
+// The router forgets the connection while the user pauses. Sent over it, the next upload would
+// get no answer until its timeout ran out and the retry went over a new connection.
+TEST_F(KeptConnectionTest, AConnectionIdleLongerThanTheBoundIsNotUsedAgain)
+{
+    server.setFallback(ScriptedAnswer::json(200, R"({"text":"hello"})"));
+    auto first = dictate();
+    ASSERT_TRUE(runOnVirtualClock(first, clock, server));
+    ASSERT_EQ(resultOf(first), QStringLiteral("hello"));
+    router.forgetOpenFlows();
+    pause(HttpSession::keptConnectionIdleLimit + 500ms);
+
+    auto second = dictate();
+    ASSERT_TRUE(runOnVirtualClock(second, clock, server));
+    EXPECT_EQ(resultOf(second), QStringLiteral("hello"));
+    EXPECT_EQ(router.lostBytes(), 0) << "the upload went over the forgotten connection";
     const QList<RecordedRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_NE(requests[1].connection, requests[0].connection);

@@ -2,7 +2,6 @@
 // key held on the X server while synthetic speech plays into the virtual microphone, and the
 // words arriving in another program's window.
 #include "EndToEndFixture.h"
-#include "servers/FakeQuendleService.h"
 
 using namespace quendle;
 using namespace quendle::test;
@@ -13,11 +12,8 @@ class DictationEndToEndTest : public EndToEndFixture { };
 
 TEST_F(DictationEndToEndTest, OwnKeySendsTheSpeechToOpenAIAndTypesTheTranscript)
 {
-    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
-    ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
+    ASSERT_NO_FATAL_FAILURE(useOwnKey());
     ScriptedHttpServer& openAI = m_openAI.server();
-    openAI.setFallback(ScriptedAnswer::json(
-        200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
     ASSERT_NO_FATAL_FAILURE(startTarget());
     ASSERT_NO_FATAL_FAILURE(startProgram());
 
@@ -57,10 +53,7 @@ TEST_F(DictationEndToEndTest, OwnKeySendsTheSpeechToOpenAIAndTypesTheTranscript)
 TEST_F(DictationEndToEndTest, EndingTheProgramAfterTheCuesPlayedIsACleanExit)
 {
     defaults().setBool(QStringLiteral("playSounds"), true);
-    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
-    ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
-    m_openAI.server().setFallback(ScriptedAnswer::json(
-        200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
+    ASSERT_NO_FATAL_FAILURE(useOwnKey());
     ASSERT_NO_FATAL_FAILURE(startTarget());
     ASSERT_NO_FATAL_FAILURE(startProgram());
 
@@ -79,9 +72,7 @@ TEST_F(DictationEndToEndTest, ServiceThatAsksForOnDeviceGetsTheSpeechTranscribed
     service.enqueue(QStringLiteral("/v1/transcribe"),
         FakeQuendleService::Answer::json(
             403, R"({"error":"on_device_only","resets_at":)" + QByteArray::number(tomorrow) + "}"));
-    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("service"));
-    defaults().setString(QStringLiteral("serverURL"), service.baseURL().toString());
-    ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("device-token"), "e2e-device-token"));
+    ASSERT_NO_FATAL_FAILURE(useService(service));
     ASSERT_NO_FATAL_FAILURE(startTarget());
     ASSERT_NO_FATAL_FAILURE(startProgram());
 

@@ -8,6 +8,7 @@
 #include "Hotkeys/HotkeyStore.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "WavFile.h"
+#include "servers/FakeQuendleService.h"
 #include "servers/ScriptedHttpServer.h"
 #include "support/XTestKeyboard.h"
 
@@ -98,6 +99,23 @@ protected:
         return *m_defaults;
     }
 
+    // Own-key mode with a key stored, and OpenAI answering every upload with the transcript.
+    void useOwnKey()
+    {
+        defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
+        ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
+        m_openAI.server().setFallback(ScriptedAnswer::json(200,
+            QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
+    }
+
+    // Service mode with this computer signed in to the service given.
+    void useService(const FakeQuendleService& service)
+    {
+        defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("service"));
+        defaults().setString(QStringLiteral("serverURL"), service.baseURL().toString());
+        ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("device-token"), "e2e-device-token"));
+    }
+
     static void storeSecret(const QString& account, const QByteArray& value)
     {
         QProcess store;
@@ -143,18 +161,55 @@ protected:
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         m_target = std::make_unique<ChildProcess>(
             QStringLiteral(QUENDLE_E2E_TARGET), QStringList { m_received }, environment);
+        // Under a window manager the window may have the focus before it reports being shown.
         qsizetype read = 0;
-        const QByteArray window = m_target->waitForLine(read, startupTimeoutMs);
-        ASSERT_FALSE(window.isEmpty()) << "the target window did not show";
-        m_targetWindow = QString::fromLatin1(window);
+        bool active = false;
+        while (m_targetWindow.isEmpty()) {
+            const QByteArray line = m_target->waitForLine(read, startupTimeoutMs);
+            ASSERT_FALSE(line.isEmpty()) << "the target window did not show";
+            if (line == "active")
+                active = true;
+            else
+                m_targetWindow = QString::fromLatin1(line);
+        }
         ASSERT_TRUE(focusWindow(m_targetWindow));
-        ASSERT_EQ(m_target->waitForLine(read, startupTimeoutMs), QByteArray("active"));
+        if (!active) {
+            ASSERT_EQ(m_target->waitForLine(read, startupTimeoutMs), QByteArray("active"));
+        }
     }
 
     QString received() const
     {
         QFile file(m_received);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Starts Quendle a second time, which opens the settings of the running one, and waits
+    // for the settings window.
+    void openSettingsBySecondStart(QString& window)
+    {
+        ChildProcess second(QStringLiteral(QUENDLE_E2E_PROGRAM), {}, programEnvironment());
+        ASSERT_TRUE(second.waitForExit(startupTimeoutMs)) << "the second start kept running";
+        window = settingsWindow(startupTimeoutMs);
+        ASSERT_FALSE(window.isEmpty()) << m_program->output().toStdString();
+    }
+
+    // The X window of the settings, once it is shown.
+    static QString settingsWindow(int timeoutMs)
+    {
+        QString found;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^Quendle Settings$") });
+                search.waitForFinished(5000);
+                found = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+                return !found.isEmpty();
+            },
+            timeoutMs);
+        return shown ? found : QString();
     }
 
     // Gives an X window the keyboard focus, as a click on it would.
@@ -187,6 +242,16 @@ protected:
             << m_program->output().toStdString();
     }
 
+    // Plays the speech into the virtual microphone, to its end.
+    void speak()
+    {
+        ChildProcess player(QStringLiteral("paplay"),
+            { QStringLiteral("-d"), QStringLiteral("quendle_mic_feed"), m_speech });
+        ASSERT_TRUE(player.waitForExit(uploadTimeoutMs));
+        ASSERT_TRUE(player.exitedNormally() && player.exitCode() == 0)
+            << player.output().toStdString();
+    }
+
     // Holds the push-to-talk key (F8 unless told another X key code) while the speech plays
     // into the microphone, then lets go.
     void dictate(unsigned key = pushToTalkX11Key)
@@ -206,11 +271,7 @@ protected:
             }
         }
         ASSERT_TRUE(started) << m_program->output().toStdString();
-        ChildProcess player(QStringLiteral("paplay"),
-            { QStringLiteral("-d"), QStringLiteral("quendle_mic_feed"), m_speech });
-        ASSERT_TRUE(player.waitForExit(uploadTimeoutMs));
-        ASSERT_TRUE(player.exitedNormally() && player.exitCode() == 0)
-            << player.output().toStdString();
+        ASSERT_NO_FATAL_FAILURE(speak());
         m_keyboard.release(m_heldKey);
         m_keyHeld = false;
         m_released.start();

@@ -16,24 +16,6 @@ constexpr std::uint16_t recordedMacKey = 101;
 
 class SettingsEndToEndTest : public EndToEndFixture {
 protected:
-    // The X window of the settings, once it is shown.
-    static QString settingsWindow(int timeoutMs)
-    {
-        QString found;
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                QProcess search;
-                search.start(QStringLiteral("xdotool"),
-                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), QStringLiteral("^Quendle Settings$") });
-                search.waitForFinished(5000);
-                found = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
-                return !found.isEmpty();
-            },
-            timeoutMs);
-        return shown ? found : QString();
-    }
-
     QString autostartEntry() const
     {
         return m_folder.filePath(QStringLiteral("config/autostart/com.tolmarin.brenvik.desktop"));
@@ -52,18 +34,12 @@ TEST_F(SettingsEndToEndTest, ASecondStartOpensTheSettingsWhereAHotkeyIsRecordedA
     HotkeyStore bindings(defaults());
     bindings.set(
         Hotkey(recordedMacKey, {}, Hotkey::Trigger::press, true), HotkeyAction::dictateToggle);
-    defaults().setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
-    ASSERT_NO_FATAL_FAILURE(storeSecret(QStringLiteral("openai-api-key"), "sk-e2e-test-key"));
-    ScriptedHttpServer* const server = &m_openAI.server();
-    server->setFallback(ScriptedAnswer::json(
-        200, QJsonDocument(QJsonObject { { QStringLiteral("text"), openAITranscript } }).toJson()));
+    ASSERT_NO_FATAL_FAILURE(useOwnKey());
     ASSERT_NO_FATAL_FAILURE(startTarget());
     ASSERT_NO_FATAL_FAILURE(startProgram());
 
-    ChildProcess second(QStringLiteral(QUENDLE_E2E_PROGRAM), {}, programEnvironment());
-    ASSERT_TRUE(second.waitForExit(startupTimeoutMs)) << "the second start kept running";
-    const QString window = settingsWindow(startupTimeoutMs);
-    ASSERT_FALSE(window.isEmpty()) << m_program->output().toStdString();
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(openSettingsBySecondStart(window));
 
     AccessibleControls controls(m_program->processId());
     // A screen reader announces the window, by its title.

@@ -151,10 +151,32 @@ HttpSession::HttpSession(Clock& clock)
 
 HttpSession::~HttpSession() = default;
 
+void HttpSession::dropStaleConnections()
+{
+    // A request in flight holds its connection: only an idle session lets go of them.
+    if (m_inFlight > 0 || !m_staleAt || m_clock.monotonicInstant() <= *m_staleAt)
+        return;
+    m_manager->clearConnectionCache();
+    m_staleAt.reset();
+}
+
+HttpSession::InFlight::InFlight(HttpSession& session)
+    : m_session(session)
+{
+    ++m_session.m_inFlight;
+}
+
+HttpSession::InFlight::~InFlight()
+{
+    if (--m_session.m_inFlight == 0)
+        m_session.m_staleAt = m_session.m_clock.monotonicInstant(keptConnectionIdleLimit);
+}
+
 QCoro::Task<HttpResult> HttpSession::send(HttpRequest request, CancelToken token)
 {
     if (token.isCancelled())
         co_return transportFailure(Kind::cancelled);
+    dropStaleConnections();
     QNetworkRequest qtRequest = networkRequest(request);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
     if (request.method == "GET" && request.body.isEmpty()) {
@@ -184,7 +206,10 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request, CancelToken token
     CancelToken::Registration registration
         = token.onCancel([abortFor] { abortFor(Kind::cancelled); });
 
-    co_await qCoro(raw).waitForFinished();
+    {
+        const InFlight counted(*this);
+        co_await qCoro(raw).waitForFinished();
+    }
 
     registration.reset();
     watchdog.stop();

@@ -6,6 +6,7 @@
 #include "Support/Clock.h"
 
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
@@ -16,8 +17,18 @@ namespace quendle {
 // cookies kept or sent, redirects never followed (a 3xx is answered as a status). Lives on the
 // thread that made it (the main thread) and is used from there; Qt does the transfer on its
 // own thread. Neither the session nor its results ever log a header.
+//
+// Connections are kept for the next request, but only for back-to-back ones (an upload and its
+// polish, dictations a few seconds apart): a router or a VPN may forget a flow that carried
+// nothing for a while, without a word to either end, and a request sent over it would wait its
+// whole timeout for an answer that never comes. Servers close idle connections themselves after
+// 5 to 60 seconds, so a shorter bound also keeps a request from racing a server's own close.
 class HttpSession {
 public:
+    // Once no request has run for longer than this, measured on the session's Clock, the next
+    // one goes over a new connection.
+    static constexpr Duration keptConnectionIdleLimit = std::chrono::seconds(4);
+
     explicit HttpSession(Clock& clock = Clock::system());
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
@@ -31,8 +42,26 @@ public:
     Clock& clock() const { return m_clock; }
 
 private:
+    // Closes the kept connections when the session has been idle too long to trust them.
+    void dropStaleConnections();
+
+    // A request on its way, counted for as long as it lasts, however its coroutine ends.
+    class InFlight {
+    public:
+        explicit InFlight(HttpSession& session);
+        ~InFlight();
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+
+    private:
+        HttpSession& m_session;
+    };
+
     Clock& m_clock;
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    int m_inFlight = 0;
+    // When the connections kept since the last request ended stop being trusted.
+    std::optional<MonotonicInstant> m_staleAt;
 };
 
 } // namespace quendle
