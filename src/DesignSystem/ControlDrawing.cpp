@@ -59,6 +59,13 @@ void ControlDrawing::focusRing(
     painter.restore();
 }
 
+void ControlDrawing::focusRingInside(
+    QPainter& painter, const QWidget& control, const QRectF& edge, double radius)
+{
+    const double inset = focusRingReach;
+    focusRing(painter, control, edge.adjusted(inset, inset, -inset, -inset), radius - inset);
+}
+
 QRectF ControlDrawing::around(const QRectF& shape)
 {
     return shape.adjusted(-focusRingReach, -focusRingReach, focusRingReach, focusRingReach);

@@ -33,6 +33,10 @@ public:
     // How far a ring drawn around a shape reaches beyond it: the line and a gap as wide.
     static constexpr double focusRingReach = 2 * focusRingWidth;
     static QRectF around(const QRectF& shape);
+    // The ring inside an edge of that corner radius, apart from it by the same line and gap:
+    // for a tile whose border shows something else (being chosen).
+    static void focusRingInside(
+        QPainter& painter, const QWidget& control, const QRectF& edge, double radius);
 
     // The opacity of a disabled control, unless its own description says otherwise.
     static constexpr double disabledOpacity = 0.4;

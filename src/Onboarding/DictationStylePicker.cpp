@@ -226,9 +226,7 @@ protected:
         else
             ControlDrawing::strokeInside(painter, shape, 14, 1, Palette::hairline());
         // The keyboard's place: a ring just inside the border, apart from the picked one.
-        const double inset = 2 * ControlDrawing::focusRingWidth;
-        ControlDrawing::focusRing(
-            painter, *this, shape.adjusted(inset, inset, -inset, -inset), 14 - inset);
+        ControlDrawing::focusRingInside(painter, *this, shape, 14);
     }
 
 private:

@@ -57,9 +57,7 @@ protected:
         if (m_tile.isSelected())
             ControlDrawing::strokeInside(painter, bounds, 11, 2, Palette::accent());
         // The tile's focus, just inside the border of a selected one.
-        const double inset = 2 * ControlDrawing::focusRingWidth;
-        ControlDrawing::focusRing(
-            painter, m_tile, bounds.adjusted(inset, inset, -inset, -inset), 11 - inset);
+        ControlDrawing::focusRingInside(painter, m_tile, bounds, 11);
     }
 
 private:

@@ -4,7 +4,9 @@
 #include "Account/ServiceMode.h"
 #include "Hotkeys/HotkeyManager.h"
 #include "Hotkeys/SystemShortcuts.h"
+#include "Onboarding/OnboardingView.h"
 #include "Onboarding/ServiceFixture.h"
+#include "Onboarding/StepRow.h"
 #include "Platform/Application/ApplicationActivation.h"
 #include "Platform/Power/SystemWake.h"
 #include "Security/KeychainStore.h"
@@ -15,6 +17,7 @@
 
 #include <QFile>
 #include <memory>
+#include <stdexcept>
 
 namespace quendle::test {
 
@@ -43,6 +46,15 @@ protected:
             std::make_unique<ApplicationActivation>(),
             std::make_unique<SystemWake>(),
         });
+    }
+
+    static StepRow& rowOf(const OnboardingView& view, OnboardingStep step)
+    {
+        for (StepRow* row : view.rows()) {
+            if (row->step() == step)
+                return *row;
+        }
+        throw std::logic_error("no row for the step");
     }
 
     static void setMode(ServiceMode mode) { ServiceMode::store(mode); }

@@ -56,14 +56,7 @@ protected:
     OnboardingModel& model() { return view().model(); }
     void settle() { test::finish(model().refreshed()); }
 
-    StepRow& row(Step step)
-    {
-        for (StepRow* row : view().rows()) {
-            if (row->step() == step)
-                return *row;
-        }
-        throw std::logic_error("no row for the step");
-    }
+    StepRow& row(Step step) { return rowOf(view(), step); }
     void shoot(const QString& name)
     {
         // The window fits its content on the next turn of the event loop, then lays it out.

@@ -40,14 +40,7 @@ protected:
     QWidget& window() { return *controller->window(); }
     OnboardingView& view() { return *controller->view(); }
     OnboardingModel& model() { return view().model(); }
-    StepRow& row(Step step)
-    {
-        for (StepRow* row : view().rows()) {
-            if (row->step() == step)
-                return *row;
-        }
-        throw std::logic_error("no row for the step");
-    }
+    StepRow& row(Step step) { return rowOf(view(), step); }
 
     test::ScriptedHttpServer openAI;
     std::unique_ptr<OnboardingWindowController> controller;
