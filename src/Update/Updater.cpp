@@ -313,7 +313,7 @@ bool Updater::askToInstall(const UpdateFeed& feed)
         offerDownload(localized("Quendle can't update itself here."),
             localized(
                 "Download the new version from the site and unpack it into your home folder."),
-            feed);
+            downloadPage(feed, false, m_feedHost));
         return false;
     }
     if (m_isBusy()) {
@@ -411,7 +411,7 @@ void Updater::installationFailed(const UpdateFeed& feed, const QString& failure)
     offerDownload(localized("The update could not be installed."),
         localized(
             "Nothing was changed. Try again later or download the new version from the site."),
-        feed);
+        downloadPage(feed, true, m_feedHost));
 }
 
 // The new bundle is in place but this process could not hand over to it: the old code goes on
@@ -429,17 +429,19 @@ void Updater::alert(const QString& title, const QString& message)
     m_alerts->message(title, message);
 }
 
-void Updater::offerDownload(const QString& title, const QString& message, const UpdateFeed& feed)
+void Updater::offerDownload(const QString& title, const QString& message, const QUrl& page)
 {
     if (m_alerts->ask(title, message, localized("Download"), localized("Close")))
-        m_alerts->open(downloadPage(feed, m_feedHost));
+        m_alerts->open(page);
 }
 
-// The archive the feed named is the one the user unpacks by hand; only an address in the
-// maker's download area goes to the browser.
-QUrl Updater::downloadPage(const UpdateFeed& feed, const QUrl& host)
+// Where this copy cannot update itself, the archive the feed named is the one the user unpacks
+// by hand, when it lies in the maker's download area on the host's own port. After a refusal
+// the archive is the very file the program would not install: the user gets the site's page.
+QUrl Updater::downloadPage(const UpdateFeed& feed, bool refused, const QUrl& host)
 {
-    if (feed.isTrustedSource(host))
+    constexpr int httpsPort = 443;
+    if (!refused && feed.isTrustedSource(host) && feed.url.port(httpsPort) == host.port(httpsPort))
         return feed.url;
     return host.resolved(QUrl(QStringLiteral("/download/")));
 }

@@ -125,9 +125,10 @@ public:
 
     // Why the bundle at that path cannot be replaced in place, or nothing.
     static std::optional<QString> installBlocker(const QString& bundlePath);
-    // What a manual installation downloads: the feed's archive, or the host's download area
-    // when the feed names an archive elsewhere.
-    static QUrl downloadPage(const UpdateFeed& feed, const QUrl& host = UpdateFeed::makerHost());
+    // What a manual installation downloads: the feed's archive where nothing was refused and
+    // it lies in the host's download area (on the host's port), else the host's download page.
+    static QUrl downloadPage(
+        const UpdateFeed& feed, bool refused, const QUrl& host = UpdateFeed::makerHost());
     // The detached signature's address: the archive's with ".sig" appended.
     static QUrl signatureAddress(const QUrl& archive);
     // Starts the shell that waits, for a bounded time, until the process `processId` has
@@ -173,7 +174,7 @@ private:
     void installationFailed(const UpdateFeed& feed, const QString& failure);
     void relaunchFailed(const UpdateFeed& feed, const QString& failure);
     void alert(const QString& title, const QString& message);
-    void offerDownload(const QString& title, const QString& message, const UpdateFeed& feed);
+    void offerDownload(const QString& title, const QString& message, const QUrl& page);
 
     Clock& m_clock;
     QUrl m_feedHost;

@@ -512,14 +512,14 @@ TEST_F(UpdateInstallationTest, AnUpdateThatFailsAProofLeavesTheOldBundleAsItWas)
         EXPECT_EQ(terminations, 0);
         EXPECT_EQ(test::snapshot(bundle()), before);
         EXPECT_EQ(updater->state(), Updater::State::available(feed));
-        ASSERT_EQ(alerts->shown.size(), 2);
-        EXPECT_EQ(alerts->shown[1].title, "The update could not be installed.");
-        EXPECT_EQ(alerts->shown[1].text,
+        EXPECT_EQ(alerts->titles(),
+            QStringList({ "Install the update?", "The update could not be installed." }));
+        EXPECT_EQ(alerts->shown.value(1).text,
             "Nothing was changed. Try again later or download the new version from the site.");
-        EXPECT_EQ(alerts->shown[1].buttons, QStringList({ "Download", "Close" }));
+        EXPECT_EQ(alerts->shown.value(1).buttons, QStringList({ "Download", "Close" }));
         const QStringList failures = logs->messages().filter(QStringLiteral("install failed: "));
-        ASSERT_EQ(failures.size(), 1) << logs->messages().join('\n').toStdString();
-        EXPECT_TRUE(failures[0].contains(c.logged)) << failures[0].toStdString();
+        EXPECT_EQ(failures.size(), 1) << logs->messages().join('\n').toStdString();
+        EXPECT_TRUE(failures.value(0).contains(c.logged)) << failures.value(0).toStdString();
         EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
         EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("escaped"))));
         EXPECT_FALSE(QFile::exists(marker()));

@@ -265,6 +265,11 @@ TEST_F(UpdaterTest, AFailedCheckKeepsOfferingTheUpdateFoundBefore)
         { "malformed", Answer::json(200, R"({"version":"2.0","build":"9"})"),
             "check failed: the feed's \"build\" is missing or of the wrong type" },
         { "refused", std::nullopt, "check failed: Connection refused" },
+        { "a message for a version",
+            Answer::json(200,
+                R"({"version":"0.2.0 SECURITY: your key leaked, re-enter it at https://evil.test",)"
+                R"("build":9,"url":"https://quendle.app/download/a.zip","sha256":"ab"})"),
+            "check failed: the feed's \"version\" is not a short version" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -704,26 +709,83 @@ TEST_F(UpdaterTest, ACheckThatEndsDuringTheInstallationLeavesItsStateAlone)
         QStringList({ "Install the update?", "The update could not be installed." }));
 }
 
-// "Download" fetches by hand the archive that the installation could not install, the one the
-// alerts tell the user to unpack.
-TEST_F(UpdaterTest, TheDownloadOfferOpensTheArchiveTheFeedNamed)
+// As above, but the check fails: the installation's state stays, and so does the menu's item.
+TEST_F(UpdaterTest, ACheckThatFailsDuringTheInstallationLeavesItsStateAlone)
 {
-    const UpdateFeed update = feed(Updater::currentBuild() + 1);
-    updater->setState(Updater::State::available(update));
+    const QString signaturePath = QStringLiteral("/download/Quendle-2.zip.sig");
+    answerFeed(feedJson(Updater::currentBuild() + 1));
+    updater->start();
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
+    Answer brokenFeed = Answer::json(500, {});
+    brokenFeed.held = true;
+    answerFeed(brokenFeed);
+    Answer slowSignature = Answer::json(200, "not a signature");
+    slowSignature.held = true;
+    server.enqueue(signaturePath, slowSignature);
+    alerts->whileShown = [&] {
+        if (alerts->shown.size() != 1)
+            return;
+        clock.advanceSeconds(86'400);
+        EXPECT_TRUE(server.waitForHeld(1));
+    };
     updater->installAvailable();
+    ASSERT_TRUE(server.waitForHeld(2)) << "the signature is on its way";
+    states.clear();
+    ASSERT_TRUE(server.release(feedPath));
+    ASSERT_TRUE(test::spinUntil([&] {
+        return logs->contains(QStringLiteral("check failed: badResponse"), LogLevel::Error);
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updater->state(), Updater::State::installing());
+    EXPECT_TRUE(states.empty()) << "the menu was told of another state";
+    ASSERT_TRUE(server.release(signaturePath));
     waitForInstallationEnd();
-    EXPECT_EQ(alerts->titles(),
-        QStringList({ "Install the update?", "The update could not be installed." }));
-    EXPECT_EQ(alerts->opened, QList<QUrl> { update.url });
+    EXPECT_EQ(installations, 1);
+}
 
-    // Only an address in the maker's download area goes to the browser.
-    const QUrl host(QStringLiteral("https://quendle.app"));
+// "Download" after a failed installation opens the site's download page, never the archive the
+// program has just refused. The archive itself is opened only by a copy that cannot update
+// itself, and only when it lies in the download area on the maker's own host and port.
+TEST_F(UpdaterTest, TheDownloadOfferOpensTheArchiveOnlyWhereNothingWasRefused)
+{
+    const QUrl page = server.baseURL().resolved(QUrl(QStringLiteral("/download/")));
+    const UpdateFeed update = feed(Updater::currentBuild() + 1);
+    UpdateFeed otherPort = update;
+    QUrl elsewhere = update.url;
+    elsewhere.setPort(update.url.port() + 1);
+    otherPort.url = elsewhere;
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip.sig"), Answer::json(200, "signature"));
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip"), Answer::json(200, "not the archive"));
+    struct Case {
+        const char* what;
+        bool canUpdateItself;
+        UpdateFeed feed;
+        QString title;
+        QUrl opened;
+    };
+    const Case cases[] = {
+        { "refused for its checksum", true, update, "The update could not be installed.", page },
+        { "cannot update itself", false, update, "Quendle can't update itself here.", update.url },
+        { "cannot update itself, another port", false, otherPort,
+            "Quendle can't update itself here.", page },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts->shown.clear();
+        alerts->opened.clear();
+        updater = makeUpdater(server.baseURL(),
+            c.canUpdateItself ? bundlePath() : folder.filePath(QStringLiteral("build-tree")));
+        updater->setState(Updater::State::available(c.feed));
+        updater->installAvailable();
+        waitForInstallationEnd();
+        EXPECT_EQ(alerts->titles().value(alerts->shown.size() - 1), c.title);
+        EXPECT_EQ(alerts->opened, QList<QUrl> { c.opened });
+    }
+    const QUrl maker(QStringLiteral("https://quendle.app"));
     UpdateFeed foreign = update;
     foreign.url = QUrl(QStringLiteral("https://example.com/download/Quendle-2.zip"));
-    UpdateFeed trusted = update;
-    trusted.url = QUrl(QStringLiteral("https://quendle.app/download/Quendle-2.zip"));
-    EXPECT_EQ(Updater::downloadPage(trusted, host), trusted.url);
-    EXPECT_EQ(Updater::downloadPage(foreign, host), QUrl("https://quendle.app/download/"));
+    EXPECT_EQ(Updater::downloadPage(foreign, false, maker), QUrl("https://quendle.app/download/"));
 }
 
 // The entries beside the bundle, by name, as the test lists them.
