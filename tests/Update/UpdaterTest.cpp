@@ -669,79 +669,63 @@ TEST_F(UpdaterTest, AFeedLargerThanItsCapIsNotReadToItsEnd)
 }
 
 // The question stays open past the scheduled check, the user then installs, and the check
-// ends while the slow signature downloads: the menu must not offer the update a second time.
+// ends, with a feed or failing, while the slow signature downloads: the menu must not offer the
+// update a second time, nor go back to what it showed before the check.
 TEST_F(UpdaterTest, ACheckThatEndsDuringTheInstallationLeavesItsStateAlone)
 {
     const QString signaturePath = QStringLiteral("/download/Quendle-2.zip.sig");
-    answerFeed(feedJson(Updater::currentBuild() + 1));
-    updater->start();
-    clock.advanceSeconds(30);
-    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
-    Answer laterFeed = Answer::json(200, feedJson(Updater::currentBuild() + 1));
-    laterFeed.held = true;
-    answerFeed(laterFeed);
-    Answer slowSignature = Answer::json(200, "not a signature");
-    slowSignature.held = true;
-    server.enqueue(signaturePath, slowSignature);
-    alerts->whileShown = [&] {
-        if (alerts->shown.size() != 1)
-            return;
-        clock.advanceSeconds(86'400);
-        EXPECT_TRUE(server.waitForHeld(1));
-        EXPECT_EQ(updater->state(), Updater::State::checking());
+    struct Case {
+        const char* what;
+        Answer laterFeed;
+        QString logged;
     };
-    updater->installAvailable();
-    ASSERT_TRUE(server.waitForHeld(2)) << "the signature is on its way";
-    states.clear();
-    ASSERT_TRUE(server.release(feedPath));
-    ASSERT_TRUE(test::spinUntil(
-        [&] { return logs->messages().filter(QStringLiteral("feed: build")).size() == 2; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(updater->state(), Updater::State::installing());
-    EXPECT_TRUE(states.empty()) << "the menu was told of another state";
-    updater->installAvailable(); // what the menu runs when it offers the update
-
-    ASSERT_TRUE(server.release(signaturePath));
-    waitForInstallationEnd();
-    EXPECT_EQ(installations, 1);
-    EXPECT_EQ(server.requests(signaturePath).size(), 1);
-    EXPECT_EQ(alerts->titles(),
-        QStringList({ "Install the update?", "The update could not be installed." }));
-}
-
-// As above, but the check fails: the installation's state stays, and so does the menu's item.
-TEST_F(UpdaterTest, ACheckThatFailsDuringTheInstallationLeavesItsStateAlone)
-{
-    const QString signaturePath = QStringLiteral("/download/Quendle-2.zip.sig");
-    answerFeed(feedJson(Updater::currentBuild() + 1));
-    updater->start();
-    clock.advanceSeconds(30);
-    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
-    Answer brokenFeed = Answer::json(500, {});
-    brokenFeed.held = true;
-    answerFeed(brokenFeed);
-    Answer slowSignature = Answer::json(200, "not a signature");
-    slowSignature.held = true;
-    server.enqueue(signaturePath, slowSignature);
-    alerts->whileShown = [&] {
-        if (alerts->shown.size() != 1)
-            return;
-        clock.advanceSeconds(86'400);
-        EXPECT_TRUE(server.waitForHeld(1));
+    const Case cases[] = {
+        { "a feed", Answer::json(200, feedJson(Updater::currentBuild() + 1)),
+            QStringLiteral("feed: build %1").arg(Updater::currentBuild() + 1) },
+        { "a failure", Answer::json(500, {}), QStringLiteral("check failed: badResponse") },
     };
-    updater->installAvailable();
-    ASSERT_TRUE(server.waitForHeld(2)) << "the signature is on its way";
-    states.clear();
-    ASSERT_TRUE(server.release(feedPath));
-    ASSERT_TRUE(test::spinUntil([&] {
-        return logs->contains(QStringLiteral("check failed: badResponse"), LogLevel::Error);
-    }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(updater->state(), Updater::State::installing());
-    EXPECT_TRUE(states.empty()) << "the menu was told of another state";
-    ASSERT_TRUE(server.release(signaturePath));
-    waitForInstallationEnd();
-    EXPECT_EQ(installations, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        updater = makeUpdater(server.baseURL());
+        alerts->shown.clear();
+        logs->clear();
+        installations = 0;
+        answerFeed(feedJson(Updater::currentBuild() + 1));
+        updater->start();
+        clock.advanceSeconds(30);
+        ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
+        Answer laterFeed = c.laterFeed;
+        laterFeed.held = true;
+        answerFeed(laterFeed);
+        Answer slowSignature = Answer::json(200, "not a signature");
+        slowSignature.held = true;
+        server.enqueue(signaturePath, slowSignature);
+        alerts->whileShown = [&] {
+            if (alerts->shown.size() != 1)
+                return;
+            clock.advanceSeconds(86'400);
+            EXPECT_TRUE(server.waitForHeld(1));
+            EXPECT_EQ(updater->state(), Updater::State::checking());
+        };
+        const auto signatures = server.requests(signaturePath).size();
+        updater->installAvailable();
+        ASSERT_TRUE(server.waitForHeld(2)) << "the signature is on its way";
+        states.clear();
+        ASSERT_TRUE(server.release(feedPath));
+        ASSERT_TRUE(test::spinUntil([&] { return logs->anyLineContains(c.logged); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(updater->state(), Updater::State::installing());
+        EXPECT_TRUE(states.empty()) << "the menu was told of another state";
+        updater->installAvailable(); // what the menu runs when it offers the update
+
+        ASSERT_TRUE(server.release(signaturePath));
+        waitForInstallationEnd();
+        EXPECT_EQ(installations, 1);
+        EXPECT_EQ(server.requests(signaturePath).size() - signatures, 1);
+        EXPECT_EQ(alerts->titles(),
+            QStringList({ "Install the update?", "The update could not be installed." }));
+        alerts->whileShown = nullptr;
+    }
 }
 
 // "Download" after a failed installation opens the site's download page, never the archive the
