@@ -5,7 +5,7 @@
 #include "Account/ServiceMode.h"
 #include "Audio/AudioLevel.h"
 #include "Platform/Sound/SoundPlayer.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Localized.h"
 #include "Support/Log.h"
 #include "Support/Text.h"

@@ -1,6 +1,6 @@
 #include "UpdateFeed.h"
 
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/JsonReader.h"
 
 #include <QRegularExpression>
