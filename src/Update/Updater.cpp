@@ -283,7 +283,7 @@ QCoro::Task<UpdateFeed> Updater::fetch(
     QBuffer body;
     body.open(QIODevice::WriteOnly);
     co_await UpdateDownload::get(
-        std::move(network), clock, location, body, maxFeedSize, feedTimeout);
+        std::move(network), clock, location, body, { maxFeedSize, feedTimeout, feedDeadline, 0 });
     co_return UpdateFeed::decode(body.data());
 }
 
@@ -384,13 +384,13 @@ QCoro::Task<QString> Updater::download(std::shared_ptr<QNetworkAccessManager> ne
 {
     QBuffer signature;
     signature.open(QIODevice::WriteOnly);
-    co_await UpdateDownload::get(
-        network, clock, signatureAddress(feed.url), signature, maxSignatureSize, downloadTimeout);
+    co_await UpdateDownload::get(network, clock, signatureAddress(feed.url), signature,
+        { maxSignatureSize, downloadTimeout, std::nullopt, downloadFloorPerMinute });
     QFile archive(QDir(staging).filePath(QStringLiteral("update.zip")));
     if (!archive.open(QIODevice::WriteOnly))
         throw SystemError(archive.errorString());
-    co_await UpdateDownload::get(
-        network, clock, feed.url, archive, maxArchiveSize, downloadTimeout);
+    co_await UpdateDownload::get(network, clock, feed.url, archive,
+        { maxArchiveSize, downloadTimeout, std::nullopt, downloadFloorPerMinute });
     if (!archive.flush())
         throw SystemError(archive.errorString());
     archive.close();

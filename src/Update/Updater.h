@@ -147,7 +147,11 @@ public:
     static constexpr std::chrono::seconds firstCheckDelay { 30 };
     static constexpr std::chrono::seconds checkInterval { 86'400 };
     static constexpr std::chrono::seconds feedTimeout { 20 };
+    // The whole check, however the host sends its bytes.
+    static constexpr std::chrono::seconds feedDeadline { 60 };
     static constexpr std::chrono::seconds downloadTimeout { 60 };
+    // A download that brings less than this in a minute (8 KiB a second) has failed.
+    static constexpr qint64 downloadFloorPerMinute = qint64(8 * 1024) * 60;
     static constexpr qint64 maxArchiveSize = qint64(512) << 20;
     static constexpr qint64 maxSignatureSize = 4096;
     // Far above any real feed; the feed is not signed, so its host must not fill the memory.

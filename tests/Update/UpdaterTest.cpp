@@ -5,6 +5,7 @@
 #include "fakes/FakeUpdateAlerts.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
+#include "servers/ScriptedHttpServer.h"
 #include "support/FinishTask.h"
 #include "support/LocalTls.h"
 #include "support/RerunTest.h"
@@ -668,6 +669,63 @@ TEST_F(UpdaterTest, AFeedLargerThanItsCapIsNotReadToItsEnd)
     }
 }
 
+// A host that sends a byte now and then, each before the wait for the next one runs out: the check
+// still ends within a minute, and a download far below the floor rate within about one.
+TEST_F(UpdaterTest, AHostThatTricklesBytesEndsTheCheckAndTheDownload)
+{
+    using test::ScriptedAnswer;
+    const auto trickle = [](const QByteArray& body, Duration every) {
+        ScriptedAnswer answer = ScriptedAnswer::json(200, body);
+        answer.behaviour = ScriptedAnswer::Behaviour::trickle;
+        answer.pieces = int(body.size());
+        answer.delay = every;
+        return answer;
+    };
+    struct Case {
+        const char* what;
+        bool install;
+        ScriptedAnswer answer; // for the feed, or the signature
+        QString title;
+        Duration atMost;
+    };
+    const Case cases[] = {
+        { "the check, a byte every 15 seconds", false,
+            trickle(feedJson(Updater::currentBuild() + 1), std::chrono::seconds(15)),
+            "Couldn't check for updates.", std::chrono::seconds(61) },
+        { "the download, a byte every 50 seconds", true,
+            trickle(QByteArray(128, 'A'), std::chrono::seconds(50)),
+            "The update could not be installed.", std::chrono::seconds(61) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedHttpServer host(test::LocalTls::serverConfiguration(), clock);
+        host.enqueue(c.answer);
+        alerts->shown.clear();
+        updater = makeUpdater(host.baseUrl());
+        const Duration began = clock.monotonicNow();
+        if (c.install) {
+            UpdateFeed update = feed(Updater::currentBuild() + 1);
+            update.url = host.baseUrl().resolved(QUrl(QStringLiteral("/download/Quendle-2.zip")));
+            updater->setState(Updater::State::available(update));
+            updater->installAvailable();
+        } else {
+            updater->checkNow();
+        }
+        const auto busy = [&] {
+            return updater->state().kind() == Kind::checking
+                || updater->state().kind() == Kind::installing;
+        };
+        for (int step = 0; step < 4 * 300 && busy(); ++step) {
+            test::spinUntil([&] { return !busy(); }, std::chrono::milliseconds(2));
+            clock.advanceSeconds(0.25);
+        }
+        EXPECT_FALSE(busy());
+        EXPECT_LE(clock.monotonicNow() - began, c.atMost);
+        EXPECT_EQ(
+            alerts->titles().value(alerts->shown.size() - 1).toStdString(), c.title.toStdString());
+    }
+}
+
 // The question stays open past the scheduled check, the user then installs, and the check
 // ends, with a feed or failing, while the slow signature downloads: the menu must not offer the
 // update a second time, nor go back to what it showed before the check.
@@ -763,7 +821,8 @@ TEST_F(UpdaterTest, TheDownloadOfferOpensTheArchiveOnlyWhereNothingWasRefused)
         updater->setState(Updater::State::available(c.feed));
         updater->installAvailable();
         waitForInstallationEnd();
-        EXPECT_EQ(alerts->titles().value(alerts->shown.size() - 1), c.title);
+        EXPECT_EQ(
+            alerts->titles().value(alerts->shown.size() - 1).toStdString(), c.title.toStdString());
         EXPECT_EQ(alerts->opened, QList<QUrl> { c.opened });
     }
     const QUrl maker(QStringLiteral("https://quendle.app"));
