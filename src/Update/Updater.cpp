@@ -78,7 +78,13 @@ QString proveAndUnpack(const UpdateFeed& feed, const QByteArray& signatureText,
     QFile file(QDir(staging).filePath(QStringLiteral("update.zip")));
     if (!file.open(QIODevice::ReadOnly))
         throw Updater::SystemError(file.errorString());
-    const QByteArray archive = file.readAll();
+    // Mapped, not read: the archive's pages come from the disk as the checks need them and
+    // never all sit in memory at once.
+    uchar* const mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    if (file.size() > 0 && !mapped)
+        throw Updater::SystemError(file.errorString());
+    const QByteArray archive
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), mapped ? file.size() : 0);
     const QByteArray digest = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
     if (QString::fromLatin1(digest) != feed.sha256.toLower())
         throw Error(Error::Kind::checksumMismatch);
@@ -123,6 +129,11 @@ Updater::UpdateError::UpdateError(Kind kind, qint32 status)
     : m_kind(kind)
     , m_status(status)
 {
+}
+
+bool Updater::UpdateError::isRefusal() const
+{
+    return m_kind == Kind::checksumMismatch || m_kind == Kind::signature;
 }
 
 QString Updater::UpdateError::localizedDescription() const
@@ -260,6 +271,12 @@ void Updater::finishCheck(const State& before, const std::optional<UpdateFeed>& 
         return;
     const bool acceptable = feed->isNewer(currentBuild()) && feed->isTrustedSource(m_feedHost)
         && feed->runs(runningSystemVersion());
+    if (acceptable && wasRefused(*feed)) {
+        setState(State::idle());
+        if (userInitiated)
+            offerFailureDownload(*feed);
+        return;
+    }
     if (acceptable) {
         setState(State::available(*feed));
         if (userInitiated)
@@ -344,6 +361,7 @@ QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
     QTemporaryDir staging(StagingFolders::nameTemplate(bundle));
     // Set when a step failed, with what the log says of it (which may be empty).
     std::optional<QString> failure;
+    bool refused = false;
     try {
         if (!staging.isValid())
             throw SystemError(
@@ -353,6 +371,9 @@ QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
         if (!self)
             co_return;
         ApplicationBundle::replace(bundle, incoming);
+    } catch (const UpdateError& error) {
+        failure = error.localizedDescription();
+        refused = error.isRefusal();
     } catch (const std::exception& error) {
         failure = Error::describe(error);
     }
@@ -361,7 +382,7 @@ QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
     if (failure) {
         // The alert may stay up for long; nothing of the refused update stays meanwhile.
         staging.remove();
-        self->installationFailed(feed, *failure);
+        self->installationFailed(feed, *failure, refused);
         co_return;
     }
     updateLog().log(QStringLiteral("installed build %1, relaunching").arg(feed.build));
@@ -404,10 +425,19 @@ QCoro::Task<QString> Updater::download(std::shared_ptr<QNetworkAccessManager> ne
     co_return proved.first;
 }
 
-void Updater::installationFailed(const UpdateFeed& feed, const QString& failure)
+// An archive refused for what it is would be refused again: it is not offered until the feed
+// announces another.
+void Updater::installationFailed(const UpdateFeed& feed, const QString& failure, bool refused)
 {
     updateLog().error(QStringLiteral("install failed: %1").arg(failure));
-    setState(State::available(feed));
+    if (refused)
+        m_refused = Refusal { feed.url, feed.sha256.toLower() };
+    setState(refused ? State::idle() : State::available(feed));
+    offerFailureDownload(feed);
+}
+
+void Updater::offerFailureDownload(const UpdateFeed& feed)
+{
     offerDownload(localized("The update could not be installed."),
         localized(
             "Nothing was changed. Try again later or download the new version from the site."),
@@ -422,6 +452,11 @@ void Updater::relaunchFailed(const UpdateFeed& feed, const QString& failure)
     setState(State::available(feed));
     alert(localized("The update is installed, but Quendle couldn't restart."),
         localized("Quit Quendle and start it again to use the new version."));
+}
+
+bool Updater::wasRefused(const UpdateFeed& feed) const
+{
+    return m_refused && m_refused->url == feed.url && m_refused->sha256 == feed.sha256.toLower();
 }
 
 void Updater::alert(const QString& title, const QString& message)

@@ -69,6 +69,8 @@ public:
         };
         explicit UpdateError(Kind kind, qint32 status = 0);
         Kind kind() const { return m_kind; }
+        // The archive is not the maker's: its checksum or its signature failed.
+        bool isRefusal() const;
         QString localizedDescription() const override;
 
     private:
@@ -152,7 +154,8 @@ public:
     static constexpr std::chrono::seconds downloadTimeout { 60 };
     // A download that brings less than this in a minute (8 KiB a second) has failed.
     static constexpr qint64 downloadFloorPerMinute = qint64(8 * 1024) * 60;
-    static constexpr qint64 maxArchiveSize = qint64(512) << 20;
+    // The largest archive an update may have (256 MiB), as the README says.
+    static constexpr qint64 maxArchiveSize = qint64(256) << 20;
     static constexpr qint64 maxSignatureSize = 4096;
     // Far above any real feed; the feed is not signed, so its host must not fill the memory.
     static constexpr qint64 maxFeedSize = 64 * 1024;
@@ -175,7 +178,9 @@ private:
     static QCoro::Task<> runInstallation(QPointer<Updater> self, UpdateFeed feed);
     static QCoro::Task<QString> download(std::shared_ptr<QNetworkAccessManager> network,
         Clock& clock, QList<QByteArray> keys, UpdateFeed feed, QString bundlePath, QString staging);
-    void installationFailed(const UpdateFeed& feed, const QString& failure);
+    void installationFailed(const UpdateFeed& feed, const QString& failure, bool refused);
+    void offerFailureDownload(const UpdateFeed& feed);
+    bool wasRefused(const UpdateFeed& feed) const;
     void relaunchFailed(const UpdateFeed& feed, const QString& failure);
     void alert(const QString& title, const QString& message);
     void offerDownload(const QString& title, const QString& message, const QUrl& page);
@@ -190,6 +195,12 @@ private:
     std::function<bool()> m_isBusy = [] { return false; };
     QList<QByteArray> m_publicKeys;
     Handover m_handover;
+    // The archive last refused for its checksum or signature.
+    struct Refusal {
+        QUrl url;
+        QString sha256;
+    };
+    std::optional<Refusal> m_refused;
     TaskHandle m_schedule;
     // Set while the installation question (or an alert before it) is up, so that a second
     // one cannot open behind it and install twice.

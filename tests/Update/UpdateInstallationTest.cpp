@@ -511,7 +511,10 @@ TEST_F(UpdateInstallationTest, AnUpdateThatFailsAProofLeavesTheOldBundleAsItWas)
         install(c.offer, feed);
         EXPECT_EQ(terminations, 0);
         EXPECT_EQ(test::snapshot(bundle()), before);
-        EXPECT_EQ(updater->state(), Updater::State::available(feed));
+        // An archive that is not the maker's is not offered again.
+        const bool refused = c.logged == "checksumMismatch" || c.logged.startsWith("signature(");
+        EXPECT_EQ(
+            updater->state(), refused ? Updater::State::idle() : Updater::State::available(feed));
         EXPECT_EQ(alerts->titles(),
             QStringList({ "Install the update?", "The update could not be installed." }));
         EXPECT_EQ(alerts->shown.value(1).text,

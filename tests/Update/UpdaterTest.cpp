@@ -786,6 +786,41 @@ TEST_F(UpdaterTest, ACheckThatEndsDuringTheInstallationLeavesItsStateAlone)
     }
 }
 
+// An archive refused for its checksum would be refused again at every click: the menu does not
+// offer it again, and a check finds it no update, until the feed announces another archive.
+TEST_F(UpdaterTest, ARefusedArchiveIsNotOfferedAgainUntilTheFeedAnnouncesAnother)
+{
+    const QString archivePath = QStringLiteral("/download/Quendle-2.zip");
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip.sig"), Answer::json(200, "signature"));
+    server.enqueue(archivePath, Answer::json(200, "not the archive"));
+    const UpdateFeed refused = feed(Updater::currentBuild() + 1);
+    updater->setState(Updater::State::available(refused));
+    updater->installAvailable();
+    waitForInstallationEnd();
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+
+    alerts->shown.clear();
+    answerFeed(feedJson(Updater::currentBuild() + 1));
+    checkNow();
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+    EXPECT_EQ(alerts->titles(), QStringList({ "The update could not be installed." }));
+    EXPECT_EQ(server.requests(archivePath).size(), 1);
+
+    answerFeed(feedJson(Updater::currentBuild() + 1));
+    updater->start();
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(server.waitForRequests(int(server.requests().size()) + 1));
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() != Kind::checking; }));
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+
+    QByteArray another = feedJson(Updater::currentBuild() + 1);
+    another.replace(R"("sha256":"ab12")", R"("sha256":"cd34")");
+    answerFeed(another);
+    clock.advanceSeconds(86'400);
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
+    EXPECT_EQ(updater->state().feed()->sha256, "cd34");
+}
+
 // "Download" after a failed installation opens the site's download page, never the archive the
 // program has just refused. The archive itself is opened only by a copy that cannot update
 // itself, and only when it lies in the download area on the maker's own host and port.
