@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <cerrno>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace quendle {
@@ -22,6 +23,7 @@ struct Progress {
     bool tooLarge = false;
     std::optional<int> refusedStatus;
     QString writeFailure;
+    bool noSpace = false; // the write failed for want of room
     qint64 written = 0;
 
     bool stopped() const
@@ -39,12 +41,15 @@ void stop(QNetworkReply& reply)
 
 // A device may take only part of a chunk (a disk that has just filled up); writing the rest
 // then fails with the reason. Empty when the whole chunk went in.
-QString writeWhole(QIODevice& sink, const QByteArray& chunk)
+QString writeWhole(QIODevice& sink, const QByteArray& chunk, bool& noSpace)
 {
     for (qint64 written = 0; written < chunk.size();) {
+        errno = 0;
         const qint64 taken = sink.write(chunk.constData() + written, chunk.size() - written);
-        if (taken <= 0)
+        if (taken <= 0) {
+            noSpace = errno == ENOSPC || errno == EDQUOT;
             return sink.errorString();
+        }
         written += taken;
     }
     return {};
@@ -72,7 +77,7 @@ void drain(QNetworkReply& reply, QIODevice& sink, qint64 cap, Progress& progress
         stop(reply);
         return;
     }
-    progress.writeFailure = writeWhole(sink, chunk);
+    progress.writeFailure = writeWhole(sink, chunk, progress.noSpace);
     if (!progress.writeFailure.isEmpty()) {
         stop(reply);
         return;
@@ -146,6 +151,8 @@ QCoro::Task<> UpdateDownload::get(std::shared_ptr<QNetworkAccessManager> network
         throw Updater::TransportError(QStringLiteral("The download is too slow."));
     if (progress->tooLarge)
         throw Updater::UpdateError(Updater::UpdateError::Kind::tooLarge);
+    if (progress->noSpace)
+        throw Updater::NoSpaceError(progress->writeFailure);
     if (!progress->writeFailure.isEmpty())
         throw Updater::SystemError(progress->writeFailure);
     const QVariant status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute);

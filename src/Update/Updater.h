@@ -90,6 +90,12 @@ public:
         using DescribedError::DescribedError;
     };
 
+    // The disk has no room for the update, with the system's reason or the sizes.
+    class NoSpaceError final : public DescribedError {
+    public:
+        using DescribedError::DescribedError;
+    };
+
     // How this process makes way for the new bundle: the shell that reopens the bundle once
     // the process of that id has ended, and the way the process ends.
     struct Handover {
@@ -178,8 +184,15 @@ private:
     static QCoro::Task<> runInstallation(QPointer<Updater> self, UpdateFeed feed);
     static QCoro::Task<QString> download(std::shared_ptr<QNetworkAccessManager> network,
         Clock& clock, QList<QByteArray> keys, UpdateFeed feed, QString bundlePath, QString staging);
-    void installationFailed(const UpdateFeed& feed, const QString& failure, bool refused);
-    void offerFailureDownload(const UpdateFeed& feed);
+    // Why an installation failed: what the log says, and what the user may do about it.
+    struct Failure {
+        QString logged;
+        bool refused = false; // the archive is not the maker's
+        bool noSpace = false;
+    };
+    static Failure failureOf(const std::exception_ptr& error);
+    void installationFailed(const UpdateFeed& feed, const Failure& failure);
+    void offerFailureDownload(const UpdateFeed& feed, bool noSpace = false);
     bool wasRefused(const UpdateFeed& feed) const;
     void relaunchFailed(const UpdateFeed& feed, const QString& failure);
     void alert(const QString& title, const QString& message);

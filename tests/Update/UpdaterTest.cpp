@@ -995,6 +995,9 @@ TEST_F(UpdaterTest, AFullDiskDuringTheDownloadIsLoggedWithTheSystemsReason)
         << logs->messages().join('\n').toStdString();
     EXPECT_EQ(alerts->titles(),
         QStringList({ "Install the update?", "The update could not be installed." }));
+    EXPECT_EQ(alerts->shown.value(1).text,
+        "There is not enough free space on the disk. Free up some space and try again, or "
+        "download the new version from the site.");
     EXPECT_EQ(entriesOf(volume), QStringList({ "Quendle" }));
 }
 
