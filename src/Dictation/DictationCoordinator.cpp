@@ -6,7 +6,7 @@
 #include "Audio/AudioLevel.h"
 #include "Dictation/TranscriptText.h"
 #include "Platform/Sound/SoundPlayer.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Localized.h"
 #include "Support/Log.h"
 #include "Support/Text.h"

@@ -1,6 +1,6 @@
 #include "Account/ServerTextPolisher.h"
 #include "Account/ServerTranscriptionClient.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Transcription/MultipartBody.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"

@@ -7,7 +7,7 @@
 #include "Audio/AudioError.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Sound/SoundPlayer.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Transcription/OnDeviceSpeech.h"
 #include "Transcription/TranscriptionError.h"
 #include "fakes/CapturingLogSink.h"
