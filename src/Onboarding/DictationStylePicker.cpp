@@ -2,9 +2,9 @@
 
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/LabelStyle.h"
-#include "Onboarding/LinkButton.h"
 #include "Support/Localized.h"
 
 #include <QHBoxLayout>

@@ -10,8 +10,8 @@
 #include "Permissions/PermissionsService.h"
 #include "Platform/Application/WindowActivation.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Preferences/Preferences.h"
 #include "Security/KeychainStore.h"
-#include "Settings/Preferences.h"
 
 #include <QEvent>
 #include <QScreen>

@@ -1,8 +1,8 @@
 #include "Onboarding/ResendLink.h"
 
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/LabelStyle.h"
-#include "Onboarding/LinkButton.h"
 #include "Support/Localized.h"
 
 #include <QHBoxLayout>

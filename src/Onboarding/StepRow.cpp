@@ -2,13 +2,13 @@
 
 #include "DesignSystem/BrenButton.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
-#include "Onboarding/FieldFrame.h"
 #include "Onboarding/LabelStyle.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/StepMarker.h"
 #include "Platform/Appearance/ColorScheme.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Localized.h"
 
 #include <QDesktopServices>

@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace quendle {
@@ -173,6 +174,31 @@ void ZipExtractor::extract(const QByteArray& bytes, const QString& destination, 
     // Links are checked once everything is there, as the file system resolves them.
     if (const std::optional<FolderLinks::Stray> stray = FolderLinks::firstStray(root))
         refuse(stray->name, stray->why);
+}
+
+// The central directory, as the seekable reader reads it, holds every entry's size; nothing is
+// decompressed.
+ZipExtractor::Declared ZipExtractor::declaredSize(const QByteArray& bytes)
+{
+    const std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
+    archive_read_support_format_zip_seekable(reader.get());
+    if (archive_read_open_memory(reader.get(), bytes.constData(), size_t(bytes.size()))
+        != ARCHIVE_OK)
+        throw Failure(QStringLiteral("cannot open the archive: %1").arg(reason(reader.get())));
+    Declared declared;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            return declared;
+        if (status < ARCHIVE_WARN)
+            throw Failure(QStringLiteral("cannot read the archive: %1").arg(reason(reader.get())));
+        ++declared.entries;
+        const qint64 size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        declared.bytes = size > std::numeric_limits<qint64>::max() - declared.bytes
+            ? std::numeric_limits<qint64>::max()
+            : declared.bytes + std::max<qint64>(size, 0);
+    }
 }
 
 } // namespace quendle

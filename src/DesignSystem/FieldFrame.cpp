@@ -1,4 +1,4 @@
-#include "Onboarding/FieldFrame.h"
+#include "DesignSystem/FieldFrame.h"
 
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/Palette.h"
