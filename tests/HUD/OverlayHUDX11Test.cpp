@@ -41,7 +41,7 @@ protected:
 
     void expectFocusStays()
     {
-        QTest::qWait(100);
+        ASSERT_TRUE(X11Input::roundTrip(editor));
         EXPECT_EQ(X11Input::inputFocus(), editor.winId());
         EXPECT_FALSE(hud.panel()->isActiveWindow());
     }
