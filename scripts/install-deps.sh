@@ -17,7 +17,7 @@ packages=(
   libpulse-dev libsoxr-dev libicu-dev libssl-dev libarchive-dev
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx pocketsphinx-en-us
   # tests
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxrandr-dev
   xvfb xauth x11-utils xdotool openbox trayer dbus dbus-x11 gnome-keyring libsecret-tools libgtk-3-dev
   pulseaudio pulseaudio-utils espeak-ng sox python3
   # the self-update tests: a maker's key and signature, a release packed with zip, a volume

@@ -86,8 +86,9 @@ TEST(SoundPlayerTest, PlaysTheCueOnTheDefaultOutput)
 }
 
 // Five dictations, each with its start and end cue, as the coordinator plays them. Once the
-// last cue has ended, no stream of the program stays open to keep the output running.
-TEST(SoundPlayerTest, EveryCueClosesItsStreamWhenItEnds)
+// last cue has ended, no stream of the program stays open to keep the output running. Alone,
+// since it plays on the session's one output, where another test listens for a cue.
+TEST(SerialSoundPlayerTest, EveryCueClosesItsStreamWhenItEnds)
 {
     ASSERT_EQ(streamsOfThisProgram(), 0);
     MultimediaSoundPlayer player;
