@@ -136,7 +136,7 @@ QWidget* SignInView::makeCodeSection()
         localized("Send a new code"), BrenButton::Emphasis::filled, [this] { m_model->resend(); });
     m_resend = new ResendLink([this] { m_model->resend(); });
     m_changeEmail = new LinkButton(
-        localized("Change email"), &Palette::accent, 12, [this] { m_model->changeEmail(); });
+        localized("Change email"), &Palette::link, 12, [this] { m_model->changeEmail(); });
     actions->addWidget(m_newCode);
     actions->addWidget(m_resend);
     actions->addWidget(m_changeEmail);

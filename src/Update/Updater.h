@@ -69,6 +69,8 @@ public:
         };
         explicit UpdateError(Kind kind, qint32 status = 0);
         Kind kind() const { return m_kind; }
+        // The archive is not the maker's: its checksum or its signature failed.
+        bool isRefusal() const;
         QString localizedDescription() const override;
 
     private:
@@ -84,6 +86,12 @@ public:
 
     // A file or process operation that failed, with the system's reason.
     class SystemError final : public DescribedError {
+    public:
+        using DescribedError::DescribedError;
+    };
+
+    // The disk has no room for the update, with the system's reason or the sizes.
+    class NoSpaceError final : public DescribedError {
     public:
         using DescribedError::DescribedError;
     };
@@ -147,8 +155,13 @@ public:
     static constexpr std::chrono::seconds firstCheckDelay { 30 };
     static constexpr std::chrono::seconds checkInterval { 86'400 };
     static constexpr std::chrono::seconds feedTimeout { 20 };
+    // The whole check, however the host sends its bytes.
+    static constexpr std::chrono::seconds feedDeadline { 60 };
     static constexpr std::chrono::seconds downloadTimeout { 60 };
-    static constexpr qint64 maxArchiveSize = qint64(512) << 20;
+    // A download that brings less than this in a minute (8 KiB a second) has failed.
+    static constexpr qint64 downloadFloorPerMinute = qint64(8 * 1024) * 60;
+    // The largest archive an update may have (256 MiB), as the README says.
+    static constexpr qint64 maxArchiveSize = qint64(256) << 20;
     static constexpr qint64 maxSignatureSize = 4096;
     // Far above any real feed; the feed is not signed, so its host must not fill the memory.
     static constexpr qint64 maxFeedSize = 64 * 1024;
@@ -171,7 +184,16 @@ private:
     static QCoro::Task<> runInstallation(QPointer<Updater> self, UpdateFeed feed);
     static QCoro::Task<QString> download(std::shared_ptr<QNetworkAccessManager> network,
         Clock& clock, QList<QByteArray> keys, UpdateFeed feed, QString bundlePath, QString staging);
-    void installationFailed(const UpdateFeed& feed, const QString& failure);
+    // Why an installation failed: what the log says, and what the user may do about it.
+    struct Failure {
+        QString logged;
+        bool refused = false; // the archive is not the maker's
+        bool noSpace = false;
+    };
+    static Failure failureOf(const std::exception_ptr& error);
+    void installationFailed(const UpdateFeed& feed, const Failure& failure);
+    void offerFailureDownload(const UpdateFeed& feed, bool noSpace = false);
+    bool wasRefused(const UpdateFeed& feed) const;
     void relaunchFailed(const UpdateFeed& feed, const QString& failure);
     void alert(const QString& title, const QString& message);
     void offerDownload(const QString& title, const QString& message, const QUrl& page);
@@ -186,6 +208,12 @@ private:
     std::function<bool()> m_isBusy = [] { return false; };
     QList<QByteArray> m_publicKeys;
     Handover m_handover;
+    // The archive last refused for its checksum or signature.
+    struct Refusal {
+        QUrl url;
+        QString sha256;
+    };
+    std::optional<Refusal> m_refused;
     TaskHandle m_schedule;
     // Set while the installation question (or an alert before it) is up, so that a second
     // one cannot open behind it and install twice.

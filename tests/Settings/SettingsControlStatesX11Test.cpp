@@ -164,12 +164,7 @@ protected:
         permissions->accessibilityTrusted = false;
         Preferences::setPolishEnabled(true);
         Preferences::setSpokenLanguages(SpokenLanguages::make(false, { QStringLiteral("en") }));
-        hotkeys->set(
-            Hotkey(100, {}, Hotkey::Trigger::press, true), HotkeyAction::dictatePushToTalk);
-        hotkeys->set(
-            Hotkey(std::nullopt, { { ModifierKey::Kind::option, ModifierKey::Side::right } },
-                Hotkey::Trigger::doubleTap, false, true),
-            HotkeyAction::dictateToggle);
+        test::bindBothDictationHotkeys(*hotkeys);
     }
 
     test::XTestKeyboard keyboard;

@@ -5,6 +5,7 @@
 #include "fakes/FakeUpdateAlerts.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
+#include "servers/ScriptedHttpServer.h"
 #include "support/FinishTask.h"
 #include "support/LocalTls.h"
 #include "support/RerunTest.h"
@@ -668,6 +669,63 @@ TEST_F(UpdaterTest, AFeedLargerThanItsCapIsNotReadToItsEnd)
     }
 }
 
+// A host that sends a byte now and then, each before the wait for the next one runs out: the check
+// still ends within a minute, and a download far below the floor rate within about one.
+TEST_F(UpdaterTest, AHostThatTricklesBytesEndsTheCheckAndTheDownload)
+{
+    using test::ScriptedAnswer;
+    const auto trickle = [](const QByteArray& body, Duration every) {
+        ScriptedAnswer answer = ScriptedAnswer::json(200, body);
+        answer.behaviour = ScriptedAnswer::Behaviour::trickle;
+        answer.pieces = int(body.size());
+        answer.delay = every;
+        return answer;
+    };
+    struct Case {
+        const char* what;
+        bool install;
+        ScriptedAnswer answer; // for the feed, or the signature
+        QString title;
+        Duration atMost;
+    };
+    const Case cases[] = {
+        { "the check, a byte every 15 seconds", false,
+            trickle(feedJson(Updater::currentBuild() + 1), std::chrono::seconds(15)),
+            "Couldn't check for updates.", std::chrono::seconds(61) },
+        { "the download, a byte every 50 seconds", true,
+            trickle(QByteArray(128, 'A'), std::chrono::seconds(50)),
+            "The update could not be installed.", std::chrono::seconds(61) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedHttpServer host(test::LocalTls::serverConfiguration(), clock);
+        host.enqueue(c.answer);
+        alerts->shown.clear();
+        updater = makeUpdater(host.baseUrl());
+        const Duration began = clock.monotonicNow();
+        if (c.install) {
+            UpdateFeed update = feed(Updater::currentBuild() + 1);
+            update.url = host.baseUrl().resolved(QUrl(QStringLiteral("/download/Quendle-2.zip")));
+            updater->setState(Updater::State::available(update));
+            updater->installAvailable();
+        } else {
+            updater->checkNow();
+        }
+        const auto busy = [&] {
+            return updater->state().kind() == Kind::checking
+                || updater->state().kind() == Kind::installing;
+        };
+        for (int step = 0; step < 4 * 300 && busy(); ++step) {
+            test::spinUntil([&] { return !busy(); }, std::chrono::milliseconds(2));
+            clock.advanceSeconds(0.25);
+        }
+        EXPECT_FALSE(busy());
+        EXPECT_LE(clock.monotonicNow() - began, c.atMost);
+        EXPECT_EQ(
+            alerts->titles().value(alerts->shown.size() - 1).toStdString(), c.title.toStdString());
+    }
+}
+
 // The question stays open past the scheduled check, the user then installs, and the check
 // ends, with a feed or failing, while the slow signature downloads: the menu must not offer the
 // update a second time, nor go back to what it showed before the check.
@@ -728,6 +786,41 @@ TEST_F(UpdaterTest, ACheckThatEndsDuringTheInstallationLeavesItsStateAlone)
     }
 }
 
+// An archive refused for its checksum would be refused again at every click: the menu does not
+// offer it again, and a check finds it no update, until the feed announces another archive.
+TEST_F(UpdaterTest, ARefusedArchiveIsNotOfferedAgainUntilTheFeedAnnouncesAnother)
+{
+    const QString archivePath = QStringLiteral("/download/Quendle-2.zip");
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip.sig"), Answer::json(200, "signature"));
+    server.enqueue(archivePath, Answer::json(200, "not the archive"));
+    const UpdateFeed refused = feed(Updater::currentBuild() + 1);
+    updater->setState(Updater::State::available(refused));
+    updater->installAvailable();
+    waitForInstallationEnd();
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+
+    alerts->shown.clear();
+    answerFeed(feedJson(Updater::currentBuild() + 1));
+    checkNow();
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+    EXPECT_EQ(alerts->titles(), QStringList({ "The update could not be installed." }));
+    EXPECT_EQ(server.requests(archivePath).size(), 1);
+
+    answerFeed(feedJson(Updater::currentBuild() + 1));
+    updater->start();
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(server.waitForRequests(int(server.requests().size()) + 1));
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() != Kind::checking; }));
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+
+    QByteArray another = feedJson(Updater::currentBuild() + 1);
+    another.replace(R"("sha256":"ab12")", R"("sha256":"cd34")");
+    answerFeed(another);
+    clock.advanceSeconds(86'400);
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
+    EXPECT_EQ(updater->state().feed()->sha256, "cd34");
+}
+
 // "Download" after a failed installation opens the site's download page, never the archive the
 // program has just refused. The archive itself is opened only by a copy that cannot update
 // itself, and only when it lies in the download area on the maker's own host and port.
@@ -763,7 +856,8 @@ TEST_F(UpdaterTest, TheDownloadOfferOpensTheArchiveOnlyWhereNothingWasRefused)
         updater->setState(Updater::State::available(c.feed));
         updater->installAvailable();
         waitForInstallationEnd();
-        EXPECT_EQ(alerts->titles().value(alerts->shown.size() - 1), c.title);
+        EXPECT_EQ(
+            alerts->titles().value(alerts->shown.size() - 1).toStdString(), c.title.toStdString());
         EXPECT_EQ(alerts->opened, QList<QUrl> { c.opened });
     }
     const QUrl maker(QStringLiteral("https://quendle.app"));
@@ -901,6 +995,9 @@ TEST_F(UpdaterTest, AFullDiskDuringTheDownloadIsLoggedWithTheSystemsReason)
         << logs->messages().join('\n').toStdString();
     EXPECT_EQ(alerts->titles(),
         QStringList({ "Install the update?", "The update could not be installed." }));
+    EXPECT_EQ(alerts->shown.value(1).text,
+        "There is not enough free space on the disk. Free up some space and try again, or "
+        "download the new version from the site.");
     EXPECT_EQ(entriesOf(volume), QStringList({ "Quendle" }));
 }
 
