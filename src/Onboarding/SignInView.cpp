@@ -142,7 +142,7 @@ QWidget* SignInView::makeCodeSection()
     actions->addWidget(m_changeEmail);
     actions->addStretch(1);
     layout->addLayout(actions);
-    connect(m_boxes, &CodeBoxes::edited, m_model, &SignInModel::setCode);
+    connect(m_boxes, &CodeBoxes::edited, m_model, &SignInModel::editCode);
     connect(m_boxes, &CodeBoxes::confirmed, m_model, &SignInModel::confirmCode);
     connect(m_resend, &ResendLink::countingChanged, this, &SignInView::render);
     return m_codeSection;
@@ -262,7 +262,7 @@ void SignInView::render()
     const auto problem = model.codeProblem();
     m_problem->setVisible(problem.has_value());
     if (problem == SignInModel::CodeProblem::expired) {
-        m_problem->setText(localized("This code has expired. We’ll send you a new one."));
+        m_problem->setText(localized("This code has expired. Ask for a new one below."));
         LabelStyle::apply(*m_problem, 12, QFont::Normal, Palette::secondary());
     } else if (problem == SignInModel::CodeProblem::wrong) {
         m_problem->setText(
