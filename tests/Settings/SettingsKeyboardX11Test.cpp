@@ -210,9 +210,10 @@ TEST_F(SettingsKeyboardX11Test, ClearingAHotkeyLeavesTheFocusInItsRow)
         << "the focus is on " << focused();
 }
 
-// Save and Test key turn themselves off while they work; the focus goes to the nearest control
-// that can take it, in the key's own card, not down to the model list.
-TEST_F(SettingsKeyboardX11Test, AButtonThatTurnsOffHandsTheFocusToItsNearestNeighbour)
+// The key buttons hand the keyboard on to what the user does next and never to Remove: Save
+// to Test key, Test key keeps it while the test runs (a second Space then removes nothing), and
+// Remove to the field.
+TEST_F(SettingsKeyboardX11Test, TheKeyButtonsNeverHandTheFocusToRemove)
 {
     ScopedFakeSecretStore secrets;
     ScriptedHttpServer openAI;
@@ -226,6 +227,11 @@ TEST_F(SettingsKeyboardX11Test, AButtonThatTurnsOffHandsTheFocusToItsNearestNeig
     WindowActivation::bringToFront(*window.windowHandle());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, generousDeadlineMs));
     ASSERT_TRUE(spinUntil([&] { return !tab->removeButton()->isEnabled(); }));
+    QList<QWidget*> reached;
+    // Goes before the list it fills.
+    QObject watch;
+    QObject::connect(
+        qApp, &QApplication::focusChanged, &watch, [&](QWidget*, QWidget* now) { reached << now; });
 
     ASSERT_NO_FATAL_FAILURE(focus(tab->keyField()));
     for (const unsigned letter : { 39u, 45u, 38u }) // s k a
@@ -235,18 +241,24 @@ TEST_F(SettingsKeyboardX11Test, AButtonThatTurnsOffHandsTheFocusToItsNearestNeig
     ASSERT_TRUE(spinUntil([&] { return tab->saveButton()->hasFocus(); })) << focused();
     type(spaceKey);
     ASSERT_TRUE(spinUntil([&] { return tab->model().hasStoredKey(); }));
-    ASSERT_TRUE(spinUntil([&] { return !tab->saveButton()->isEnabled(); }));
-    EXPECT_TRUE(spinUntil([&] {
-        return QApplication::focusWidget() == tab->keyField()
-            || QApplication::focusWidget() == tab->removeButton();
-    })) << "after Save the focus is on "
-        << focused();
+    EXPECT_TRUE(spinUntil([&] { return tab->testButton()->hasFocus(); }))
+        << "after Save the focus is on " << focused();
 
-    ASSERT_NO_FATAL_FAILURE(focus(tab->testButton()));
     type(spaceKey);
-    ASSERT_TRUE(spinUntil([&] { return !tab->testButton()->isEnabled(); }));
-    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == tab->removeButton(); }))
-        << "during the test the focus is on " << focused();
+    ASSERT_TRUE(spinUntil([&] { return openAI.requestCount() == 1; }));
+    type(spaceKey);
+    // The second Space has been handled once the Tab typed after it has moved the focus on.
+    type(tabKey);
+    ASSERT_TRUE(spinUntil([&] { return !tab->testButton()->hasFocus(); }));
+    EXPECT_TRUE(tab->model().hasStoredKey()) << "the second Space removed the key";
+    EXPECT_EQ(openAI.requestCount(), 1);
+    EXPECT_FALSE(reached.contains(tab->removeButton())) << "the focus passed through Remove";
+
+    ASSERT_NO_FATAL_FAILURE(focus(tab->removeButton()));
+    type(spaceKey);
+    ASSERT_TRUE(spinUntil([&] { return !tab->model().hasStoredKey(); }));
+    EXPECT_TRUE(spinUntil([&] { return tab->keyField()->hasFocus(); }))
+        << "after Remove the focus is on " << focused();
 }
 
 // Whatever brings the focus into the page, the page scrolls to show the control that has it.
