@@ -4,9 +4,12 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Platform/Application/WindowActivation.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Settings/GeneralTabModel.h"
 #include "Settings/ModelTab.h"
+#include "Settings/Preferences.h"
 #include "Settings/SelectableRow.h"
 #include "Settings/SettingsWindowController.h"
+#include "Settings/SpeechLanguagesSection.h"
 #include "fakes/FakeSecretStore.h"
 #include "servers/ScriptedHttpServer.h"
 #include "support/FinishTask.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -259,6 +263,48 @@ TEST_F(SettingsKeyboardX11Test, TheKeyButtonsNeverHandTheFocusToRemove)
     ASSERT_TRUE(spinUntil([&] { return !tab->model().hasStoredKey(); }));
     EXPECT_TRUE(spinUntil([&] { return tab->keyField()->hasFocus(); }))
         << "after Remove the focus is on " << focused();
+}
+
+// The language grid by the keyboard: Space picks the focused tile and the focus stays on it,
+// without passing through the controls after the grid; Up and Down go a row up or down, in the
+// same column.
+TEST_F(SettingsKeyboardX11Test, TheLanguageGridKeepsTheFocusAndMovesItByRows)
+{
+    Preferences::setSpokenLanguages(SpokenLanguages::make(false, { QStringLiteral("en") }));
+    GeneralTabModel model;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* section = new SpeechLanguagesSection(model);
+    layout->addWidget(section);
+    layout->addWidget(new QPushButton(QStringLiteral("After")));
+    window.resize(632, 640);
+    window.show();
+    WindowActivation::bringToFront(*window.windowHandle());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, generousDeadlineMs));
+    ASSERT_TRUE(spinUntil([&] { return section->tiles().back()->isVisible(); }));
+    const auto tileAt = [&](int index) { return section->tiles().at(std::size_t(index)); };
+    const QString second = tileAt(1)->objectName();
+    ASSERT_NO_FATAL_FAILURE(focus(tileAt(1)));
+    QList<QWidget*> reached;
+    QObject watch;
+    QObject::connect(
+        qApp, &QApplication::focusChanged, &watch, [&](QWidget*, QWidget* now) { reached << now; });
+
+    type(spaceKey);
+    ASSERT_TRUE(spinUntil([&] { return model.spokenLanguages().picked.contains(second); }));
+    EXPECT_TRUE(focusReaches(second)) << "after Space the focus is on " << focused();
+    for (QWidget* widget : std::as_const(reached))
+        EXPECT_TRUE(widget && widget->objectName() == second) << describe(widget).toStdString();
+
+    const struct {
+        unsigned key;
+        int index;
+    } moves[] = { { downKey, 4 }, { downKey, 7 }, { upKey, 4 }, { upKey, 1 } };
+    for (const auto& move : moves) {
+        type(move.key);
+        EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == tileAt(move.index); }))
+            << "expected tile " << move.index << ", the focus is on " << focused();
+    }
 }
 
 // Whatever brings the focus into the page, the page scrolls to show the control that has it.
