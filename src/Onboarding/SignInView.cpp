@@ -5,16 +5,16 @@
 #include "DesignSystem/BrenButton.h"
 #include "DesignSystem/CardDivider.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/WarningStrip.h"
 #include "Onboarding/CodeBoxes.h"
-#include "Onboarding/FieldFrame.h"
 #include "Onboarding/LabelStyle.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/MarkHeader.h"
 #include "Onboarding/ResendLink.h"
 #include "Platform/Appearance/ColorScheme.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Localized.h"
 
 #include <QDesktopServices>
@@ -136,7 +136,7 @@ QWidget* SignInView::makeCodeSection()
         localized("Send a new code"), BrenButton::Emphasis::filled, [this] { m_model->resend(); });
     m_resend = new ResendLink([this] { m_model->resend(); });
     m_changeEmail = new LinkButton(
-        localized("Change email"), &Palette::accent, 12, [this] { m_model->changeEmail(); });
+        localized("Change email"), &Palette::link, 12, [this] { m_model->changeEmail(); });
     actions->addWidget(m_newCode);
     actions->addWidget(m_resend);
     actions->addWidget(m_changeEmail);

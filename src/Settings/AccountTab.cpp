@@ -6,11 +6,11 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ReturnPress.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/SignInView.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Settings/SettingsText.h"
 #include "Settings/TabPill.h"
 #include "Support/Localized.h"
@@ -158,7 +158,7 @@ private:
             QStringLiteral("<span style=\"color:%1\">%2 </span>"
                            "<span style=\"color:%3\">%4</span>")
                 .arg(Palette::secondary().name(QColor::HexRgb), m_sentence.toHtmlEscaped(),
-                    Palette::accent().name(QColor::HexRgb), link));
+                    Palette::link().name(QColor::HexRgb), link));
         document->setTextWidth(width);
         return document;
     }
@@ -319,7 +319,7 @@ QWidget* AccountTab::makeSignedIn(const AccountStatus& status)
     auto* privacy = new QHBoxLayout;
     privacy->setSpacing(4);
     privacy->addWidget(SettingsText::label(
-        localized("We don’t store your voice or text."), 12, QFont::Normal, Palette::tertiary()));
+        localized("We don’t store your voice or text."), 12, QFont::Normal, &Palette::tertiary));
     privacy->addWidget(new LinkButton(localized("Learn more"), &Palette::tertiary, 12,
         [] { openPage(QStringLiteral("/privacy")); }));
     privacy->addStretch(1);
@@ -350,11 +350,11 @@ QWidget* AccountTab::makeIdentity(const AccountStatus& status)
     row->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* email = SettingsText::label(status.email, 13, QFont::Medium, Palette::ink());
+    auto* email = SettingsText::label(status.email, 13, QFont::Medium, &Palette::ink);
     email->setObjectName(QStringLiteral("email"));
     texts->addWidget(email);
     texts->addWidget(SettingsText::label(
-        localized("Signed in with an email code"), 12, QFont::Normal, Palette::secondary()));
+        localized("Signed in with an email code"), 12, QFont::Normal, &Palette::secondary));
     row->addLayout(texts, 1);
     QPointer<AccountSession> session(&m_session);
     auto* signOut = new BrenButton(localized("Sign out"), BrenButton::Emphasis::normal, [session] {
@@ -381,7 +381,7 @@ QWidget* AccountTab::makeUsage(const AccountStatus& status)
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(14);
     if (summary.stat) {
-        auto* stat = SettingsText::label(*summary.stat, 13, QFont::Medium, Palette::ink());
+        auto* stat = SettingsText::label(*summary.stat, 13, QFont::Medium, &Palette::ink);
         stat->setObjectName(QStringLiteral("stat"));
         column->addWidget(stat);
     }
@@ -407,7 +407,7 @@ QWidget* AccountTab::makeOnDevicePanel(const QDateTime& until)
     texts->setSpacing(3);
     texts->addWidget(
         SettingsText::label(localized("Offline mode until") + u' ' + TranscriptionError::day(until),
-            13, QFont::Medium, Palette::ink()));
+            13, QFont::Medium, &Palette::ink));
     QPointer<AccountSession> session(&m_session);
     auto* paragraph = new ParagraphLink(localized("Temporary, because of very heavy dictation this "
                                                   "month. Transcription runs on your device."),

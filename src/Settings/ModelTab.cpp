@@ -4,9 +4,9 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardDivider.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/GroupHeading.h"
 #include "DesignSystem/Palette.h"
-#include "Onboarding/FieldFrame.h"
 #include "Settings/ChoiceRow.h"
 #include "Settings/KeptFocus.h"
 #include "Settings/SettingsText.h"
@@ -59,7 +59,7 @@ ModelTab::ModelTab(ModelTabModel::Environment environment, QWidget* parent)
 
 ModelTab::~ModelTab() = default;
 
-std::optional<std::pair<QString, QColor>> ModelTab::validationNote(
+std::optional<std::pair<QString, TextColour::Member>> ModelTab::validationNote(
     const ModelTabModel::Validation& validation)
 {
     using Kind = ModelTabModel::Validation::Kind;
@@ -67,11 +67,11 @@ std::optional<std::pair<QString, QColor>> ModelTab::validationNote(
     case Kind::idle:
         return std::nullopt;
     case Kind::checking:
-        return std::pair(localized("Checking…"), Palette::secondary());
+        return std::pair(localized("Checking…"), &Palette::secondary);
     case Kind::ok:
-        return std::pair(localized("The key works."), Palette::success());
+        return std::pair(localized("The key works."), &Palette::success);
     case Kind::failed:
-        return std::pair(validation.text, Palette::recording());
+        return std::pair(validation.text, &Palette::recording);
     }
     return std::nullopt;
 }
@@ -117,13 +117,13 @@ QWidget* ModelTab::makeKeyGroup()
     statusRow->setSpacing(12);
     auto* keyLine = new QHBoxLayout;
     keyLine->setSpacing(7);
-    m_dot = new StatusDot(Palette::tertiary());
+    m_dot = new StatusDot(&Palette::tertiary);
     keyLine->addWidget(m_dot);
-    m_keyLine = SettingsText::label(QString(), 12, QFont::Normal, Palette::secondary());
+    m_keyLine = SettingsText::label(QString(), 12, QFont::Normal, &Palette::secondary);
     keyLine->addWidget(m_keyLine);
     statusRow->addLayout(keyLine);
     statusRow->addStretch(1);
-    m_note = SettingsText::label(QString(), 12, QFont::Normal, Palette::secondary());
+    m_note = SettingsText::label(QString(), 12, QFont::Normal, &Palette::secondary);
     m_note->setWordWrap(true);
     statusRow->addWidget(m_note, 0);
     // A press while the check runs does nothing; the button keeps the keyboard meanwhile, which
@@ -135,7 +135,7 @@ QWidget* ModelTab::makeKeyGroup()
     statusRow->addWidget(m_test);
     column->addLayout(statusRow);
 
-    m_problem = SettingsText::label(QString(), 12, QFont::Normal, Palette::recording(), true);
+    m_problem = SettingsText::label(QString(), 12, QFont::Normal, &Palette::recording, true);
     column->addWidget(m_problem);
     card->addRow(content);
     return group(localized("API key"), card);
@@ -190,7 +190,7 @@ void ModelTab::render()
     for (const auto& [button, enabled] : buttons)
         if (!enabled)
             button->setEnabled(false);
-    m_dot->setColour(stored ? Palette::success() : Palette::tertiary());
+    m_dot->setColour(stored ? &Palette::success : &Palette::tertiary);
     m_keyLine->setText(
         stored ? localized("The key is stored in the keyring") : localized("No key stored yet"));
     const auto note = validationNote(m_model->validation());

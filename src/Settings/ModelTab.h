@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignSystem/TextColour.h"
 #include "Settings/ModelTabModel.h"
 
 #include <QWidget>
@@ -35,7 +36,7 @@ public:
     QLabel* problem() const { return m_problem; }
 
     // The note beside Test key: its text and colour, none while idle.
-    static std::optional<std::pair<QString, QColor>> validationNote(
+    static std::optional<std::pair<QString, TextColour::Member>> validationNote(
         const ModelTabModel::Validation& validation);
 
 protected:

@@ -1,6 +1,6 @@
 #include "ModelTabModel.h"
 
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Localized.h"
 #include "Support/Text.h"
 #include "Transcription/OpenAIKey.h"

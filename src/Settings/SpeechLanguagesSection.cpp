@@ -5,10 +5,10 @@
 #include "DesignSystem/CheckMark.h"
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/GroupHeading.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PillSwitch.h"
-#include "Onboarding/FieldFrame.h"
 #include "Settings/GeneralTabModel.h"
 #include "Settings/KeptFocus.h"
 #include "Settings/SelectableRow.h"
@@ -51,11 +51,11 @@ public:
         row->setContentsMargins(9, 0, 9, 0);
         row->setSpacing(7);
         add(*row, new CheckMark(isOn));
-        auto* name = SettingsText::label(text(), 13, QFont::Normal, Palette::ink());
+        auto* name = SettingsText::label(text(), 13, QFont::Normal, &Palette::ink);
         name->setMinimumWidth(10);
         add(*row, name, 1);
         if (const auto native = SpokenLanguages::nativeName(code, QLocale()))
-            add(*row, SettingsText::label(*native, 11.5, QFont::Normal, Palette::secondary()));
+            add(*row, SettingsText::label(*native, 11.5, QFont::Normal, &Palette::secondary));
     }
 
 protected:
@@ -133,7 +133,7 @@ SpeechLanguagesSection::SpeechLanguagesSection(GeneralTabModel& model, QWidget* 
     heading->setSpacing(16);
     heading->addWidget(new GroupHeading(localized("Speech languages")), 0, Qt::AlignBaseline);
     heading->addStretch(1);
-    m_summary = SettingsText::label(QString(), 12, QFont::Normal, Palette::secondary());
+    m_summary = SettingsText::label(QString(), 12, QFont::Normal, &Palette::secondary);
     heading->addWidget(m_summary, 0, Qt::AlignBaseline);
     column->addLayout(heading);
 
@@ -183,7 +183,7 @@ QWidget* SpeechLanguagesSection::makePicker()
     column->setSpacing(9);
     auto* countLine = new QHBoxLayout;
     countLine->setSpacing(12);
-    m_count = SettingsText::label(QString(), 12, QFont::Normal, Palette::secondary());
+    m_count = SettingsText::label(QString(), 12, QFont::Normal, &Palette::secondary);
     countLine->addWidget(m_count);
     countLine->addStretch(1);
     countLine->addWidget(makeSearchField());
@@ -198,7 +198,7 @@ QWidget* SpeechLanguagesSection::makePicker()
     column->addWidget(m_grid);
     m_emptyNote = SettingsText::label(localized("That language is not in the list. With automatic "
                                                 "detection others are recognised too."),
-        12, QFont::Normal, Palette::secondary(), true);
+        12, QFont::Normal, &Palette::secondary, true);
     m_emptyNote->setObjectName(QStringLiteral("emptyNote"));
     column->addWidget(m_emptyNote);
     m_picker->setGraphicsEffect(new QGraphicsOpacityEffect(m_picker));
@@ -255,7 +255,9 @@ void SpeechLanguagesSection::rebuildGrid()
     for (int i = 0; i < codes.size(); ++i) {
         QWidget* made = tile(codes[i]);
         m_gridLayout->addWidget(made, i / 3, i % 3);
-        // Shown at once, not on the next turn of the event loop, so it can take the focus.
+        // At once: a grid made while its section comes into view would show its tiles only
+        // after the page had been laid out without them, all squeezed into one row; and the
+        // tile that was pressed hands its focus to its new make right now.
         made->show();
         QWidget::setTabOrder(previous, made);
         previous = made;

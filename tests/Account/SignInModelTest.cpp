@@ -1,7 +1,7 @@
 #include "Account/SignInModel.h"
 
 #include "Account/AccountSession.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"

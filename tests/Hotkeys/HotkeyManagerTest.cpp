@@ -3,7 +3,7 @@
 #include "Platform/Application/ApplicationActivation.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Power/SystemWake.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeKeyboardTap.h"
 #include "fakes/FakePermissionsBackend.h"

@@ -1,8 +1,8 @@
 // The sign-in screen used with the keyboard alone: keys typed on the X server into its window.
 #include "Account/SignInModel.h"
 #include "DesignSystem/BrenButton.h"
+#include "DesignSystem/LinkButton.h"
 #include "Onboarding/CodeBoxes.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/ResendLink.h"
 #include "Onboarding/ServiceFixture.h"
 #include "Onboarding/SignInView.h"

@@ -1,7 +1,7 @@
 #include "Settings/HotkeyRecorder.h"
 
 #include "Platform/Defaults/UserDefaults.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "fakes/VirtualClock.h"
 #include "support/HotkeyScripts.h"
 

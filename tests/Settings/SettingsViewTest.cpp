@@ -195,7 +195,7 @@ TEST_F(SettingsViewTest, TheSignInScreenReachesEightPointsBeyondTheContentOnEith
 {
     SettingsSelection selection(Tab::general);
     SettingsView view(hotkeys.get(), selection);
-    // Tall enough for the General tab with its whole language grid: no scroll bar takes width.
+    // Tall enough for the whole General tab: no scroll bar takes from the width.
     view.resize(SettingsView::width, 1600);
     view.show();
     QApplication::processEvents();
