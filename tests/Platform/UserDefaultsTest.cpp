@@ -367,10 +367,15 @@ void storeAWholeSetup(UserDefaults& defaults)
 {
     defaults.setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
     defaults.setData(QStringLiteral("hotkeyBindings"),
-        R"({"dictatePushToTalk":{"keyCode":61,"modifiers":0,"trigger":"holdModifier"},)"
-        R"("dictateToggle":{"keyCode":49,"modifiers":1048576,"trigger":"press"},)"
-        R"("dictateRaw":{"keyCode":58,"modifiers":0,"trigger":"doubleTap"},)"
-        R"("cancel":{"keyCode":53,"modifiers":0,"trigger":"press"}})");
+        R"({"dictatePushToTalk":{"modifiers":[{"kind":"option","side":"right"}],)"
+        R"("trigger":"holdModifier","interceptsEvent":false,"distinguishesSides":true},)"
+        R"("dictateToggle":{"keyCode":49,"modifiers":[{"kind":"option","side":"left"}],)"
+        R"("trigger":"press","interceptsEvent":true,"distinguishesSides":false},)"
+        R"("dictateRaw":{"keyCode":49,"modifiers":[{"kind":"shift","side":"left"},)"
+        R"({"kind":"option","side":"left"}],"trigger":"press","interceptsEvent":true,)"
+        R"("distinguishesSides":false},)"
+        R"("openSettings":{"keyCode":43,"modifiers":[{"kind":"option","side":"left"}],)"
+        R"("trigger":"press","interceptsEvent":true,"distinguishesSides":false}})");
     defaults.setStringArray(QStringLiteral("vocabulary"), vocabulary);
     defaults.setData(
         QStringLiteral("spokenLanguages"), R"({"automatic":false,"picked":["en","de"]})");
