@@ -11,8 +11,8 @@
 #include "DesignSystem/ReturnPress.h"
 #include "Onboarding/SignInView.h"
 #include "Preferences/Preferences.h"
-#include "Settings/KeptFocus.h"
 #include "Settings/SettingsText.h"
+#include "Settings/TabPill.h"
 #include "Support/Localized.h"
 #include "Support/Text.h"
 #include "Transcription/TranscriptionError.h"
@@ -232,18 +232,17 @@ AccountTab::Content AccountTab::currentContent() const
     return m_session.status() ? Content::signedIn : Content::waiting;
 }
 
-// The sign-in screen stays while nothing else is to be shown, so typed text survives.
+// The sign-in screen stays while nothing else is to be shown, so typed text survives. The new
+// content comes before the old one goes, so that the keyboard moves once, straight to where
+// it belongs, and never through the controls around the tab.
 void AccountTab::render()
 {
     const Content content = currentContent();
     if (m_view && content == Content::signIn && m_content == Content::signIn)
         return;
-    const KeptFocus focus(*this);
-    if (m_view) {
-        m_view->hide();
-        m_view->setParent(nullptr);
-        m_view->deleteLater();
-    }
+    const QWidget* focused = window()->focusWidget();
+    const bool heldHere = focused && isAncestorOf(focused);
+    const QPointer<QWidget> old = m_view;
     m_content = content;
     switch (content) {
     case Content::signIn:
@@ -259,8 +258,28 @@ void AccountTab::render()
     const int inset = content == Content::signIn ? 0 : reach;
     m_column->setContentsMargins(inset, 0, inset, 0);
     m_column->addWidget(m_view);
+    // The sign-in screen gives its address field the keyboard as it is shown.
     m_view->show();
-    focus.restore(*this);
+    if (heldHere && content != Content::signIn)
+        keepFocusOnTheTab();
+    if (old) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+}
+
+// Once signed in, the keyboard stays with the Account tab itself (its pill, where the window
+// has one) rather than falling on "Sign out" or on whatever follows the tab.
+void AccountTab::keepFocusOnTheTab()
+{
+    for (TabPill* pill : window()->findChildren<TabPill*>()) {
+        if (pill->isSelected() && pill->isVisible()) {
+            pill->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* AccountTab::makeSignIn()
@@ -268,7 +287,7 @@ QWidget* AccountTab::makeSignIn()
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SignInView([this] { refreshInTask(); }));
+    layout->addWidget(new SignInView(m_session, [this] { refreshInTask(); }));
     layout->addStretch(1);
     return holder;
 }

@@ -46,6 +46,7 @@ private:
     QWidget* makeKeyGroup();
     QWidget* makeModelGroup();
     void render();
+    QWidget* nextAfter(const QWidget* focused, bool stored, bool canSave) const;
 
     std::unique_ptr<ModelTabModel> m_model;
     QLineEdit* m_field = nullptr;

@@ -43,7 +43,10 @@ std::optional<QByteArray> AtomicFile::read(const QString& path, qint64 maxBytes)
         throw Failure(systemReason(errno));
     }
     QFile file;
-    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        throw Failure(file.errorString());
+    }
     struct stat info { };
     if (::fstat(descriptor, &info) != 0)
         throw Failure(systemReason(errno));
@@ -52,8 +55,11 @@ std::optional<QByteArray> AtomicFile::read(const QString& path, qint64 maxBytes)
     const QString tooLarge = QStringLiteral("larger than %1 bytes").arg(maxBytes);
     if (info.st_size > maxBytes)
         throw Failure(tooLarge);
-    // One byte more than allowed tells a file that grew while it was read.
-    QByteArray contents = file.read(maxBytes + 1);
+    // The size it has, and one byte more for a file that grows while it is read, which may then
+    // go on up to one byte past the bound.
+    QByteArray contents = file.read(info.st_size + 1);
+    if (contents.size() > info.st_size)
+        contents += file.read(maxBytes + 1 - contents.size());
     if (file.error() != QFileDevice::NoError)
         throw Failure(file.errorString());
     if (contents.size() > maxBytes)
