@@ -1,6 +1,7 @@
 #include "DesignSystem/FieldFrame.h"
 
 #include "DesignSystem/ControlDrawing.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "Platform/Appearance/ColorScheme.h"
 
@@ -21,7 +22,8 @@ void stripChrome(QWidget& editor)
         line->setFrame(false);
     if (auto* frame = qobject_cast<QFrame*>(&editor))
         frame->setFrameShape(QFrame::NoFrame);
-    QPalette palette = editor.palette();
+    // Only these: the rest comes from the window, after a change of the scheme too.
+    QPalette palette;
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Palette::ink());
     palette.setColor(QPalette::PlaceholderText, Palette::tertiary());
@@ -51,6 +53,9 @@ FieldFrame::FieldFrame(
     });
     editor->installEventFilter(this);
     setFocusProxy(editor);
+    // The keyboard's place shows around the field as around every other control; a caret
+    // alone is easily missed, and it blinks.
+    FocusRing::attach(*this, [this] { return FocusRing::Shape { QRectF(rect()), m_radius }; });
 }
 
 FieldFrame::Stroke FieldFrame::border() const

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/Shake.h"
 #include "Support/Localized.h"
@@ -36,7 +37,22 @@ CodeBoxes::CodeBoxes(QWidget* parent)
     m_field->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
     m_field->setAccessibleName(localized("Code from the email"));
     m_field->installEventFilter(this);
+    // Around the six boxes, also when a problem draws them all red or six digits leave none
+    // waiting for the next one.
+    FocusRing::attach(*this, [this] {
+        return FocusRing::Shape {
+            QRectF(boxRect(0).united(boxRect(count - 1))).translated(shakeOffset(), 0), 12
+        };
+    });
     connect(m_field, &QLineEdit::textEdited, this, &CodeBoxes::edited);
+    // The boxes show neither a selection nor a caret: the next digit always fills the active
+    // box, and Backspace takes the last digit, never more.
+    connect(m_field, &QLineEdit::selectionChanged, this, [this] {
+        if (m_field->hasSelectedText())
+            m_field->deselect();
+    });
+    connect(m_field, &QLineEdit::cursorPositionChanged, this,
+        [this] { m_field->setCursorPosition(int(m_field->text().size())); });
     connect(m_field, &QLineEdit::returnPressed, this, &CodeBoxes::confirmed);
     m_shake->setEasingCurve(QEasingCurve::Linear);
     m_shake->setDuration(Shake::durationMs);

@@ -15,7 +15,7 @@ ResendLink::ResendLink(std::function<void()> action, Clock& clock, QWidget* pare
     : QWidget(parent)
     , m_clock(clock)
     , m_countdown(new QLabel)
-    , m_button(new LinkButton(localized("Resend code"), &Palette::accent, 12, std::move(action)))
+    , m_button(new LinkButton(localized("Resend code"), &Palette::link, 12, std::move(action)))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

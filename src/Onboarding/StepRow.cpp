@@ -121,7 +121,7 @@ QWidget* StepRow::makeKeyEntry()
     line->setSpacing(12);
     m_message = new QLabel;
     LabelStyle::wrap(*m_message);
-    m_whereToGetAKey = new LinkButton(localized("Where to get a key ↗"), &Palette::accent, 12, [] {
+    m_whereToGetAKey = new LinkButton(localized("Where to get a key ↗"), &Palette::link, 12, [] {
         QDesktopServices::openUrl(
             Preferences::openAIPlatformHost().resolved(QUrl(QStringLiteral("/api-keys"))));
     });

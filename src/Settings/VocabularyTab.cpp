@@ -33,7 +33,7 @@ QLayout* heading(const QString& text, const QString& note)
     row->addWidget(new GroupHeading(text), 0, Qt::AlignBaseline);
     row->addStretch(1);
     row->addWidget(
-        SettingsText::label(note, 12, QFont::Normal, Palette::tertiary()), 0, Qt::AlignBaseline);
+        SettingsText::label(note, 12, QFont::Normal, &Palette::tertiary), 0, Qt::AlignBaseline);
     return row;
 }
 
@@ -111,7 +111,7 @@ QWidget* VocabularyTab::makeTermsBlock()
     auto* note = SettingsText::label(localized("Sent with the audio, so transcription spells them "
                                                "correctly — this helps even with clean-up "
                                                "switched off."),
-        12, QFont::Normal, Palette::secondary(), true);
+        12, QFont::Normal, &Palette::secondary, true);
     note->setContentsMargins(2, 0, 2, 0);
     column->addWidget(note);
     return block;

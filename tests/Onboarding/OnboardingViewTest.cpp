@@ -243,7 +243,7 @@ TEST_F(OnboardingViewTest, AKeyTypedIntoTheRowIsCheckedWithOpenAIAndSavedTrimmed
     ASSERT_TRUE(test::spinUntil(
         [&] { return model().keyCheck().state == OnboardingModel::KeyCheck::State::failed; }));
     EXPECT_EQ(key.messageLabel()->text(),
-        QStringLiteral("The API key was rejected. Check it in Settings → Model."));
+        QStringLiteral("The API key was rejected. Check that you copied the whole key."));
     EXPECT_EQ(key.keyFrame()->border(), (FieldFrame::Stroke { Palette::recording(), 2 }));
     shoot(QStringLiteral("onboarding-key-rejected-light"));
 
