@@ -40,7 +40,15 @@ QString StagingFolders::nameTemplate(const QString& bundlePath)
         .filePath(u'.' + bundle.fileName() + QStringLiteral("-update-") + uniquePart);
 }
 
-StagingFolders::Swept StagingFolders::sweep(const QString& bundlePath)
+bool StagingFolders::remove(const QString& folder)
+{
+    if (!QFileInfo::exists(folder))
+        return true;
+    grantOwnerAccess(folder);
+    return QDir(folder).removeRecursively();
+}
+
+StagingFolders::Swept StagingFolders::sweep(const QString& bundlePath, const QStringList& spared)
 {
     const QFileInfo bundle(bundlePath);
     const QString name = QFileInfo(nameTemplate(bundlePath)).fileName();
@@ -52,11 +60,10 @@ StagingFolders::Swept StagingFolders::sweep(const QString& bundlePath)
         = QDir(bundle.absolutePath())
               .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : beside) {
-        if (!pattern.match(entry.fileName()).hasMatch() || !isOwnFolder(entry))
+        if (!pattern.match(entry.fileName()).hasMatch() || !isOwnFolder(entry)
+            || spared.contains(entry.absoluteFilePath()))
             continue;
-        grantOwnerAccess(entry.filePath());
-        (QDir(entry.filePath()).removeRecursively() ? swept.removed : swept.failed)
-            << entry.filePath();
+        (remove(entry.filePath()) ? swept.removed : swept.failed) << entry.filePath();
     }
     return swept;
 }
