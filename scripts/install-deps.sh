@@ -20,6 +20,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool openbox trayer dbus dbus-x11 gnome-keyring libsecret-tools libgtk-3-dev
   pulseaudio pulseaudio-utils espeak-ng sox python3
+  # terminals pasted into by their window class: the xterm family and a VTE one
+  xterm xfce4-terminal
   # the self-update tests: a maker's key and signature, a release packed with zip, a volume
   # mounted in a namespace of its own, the calls that make an update durable
   openssl zip util-linux strace

@@ -8,7 +8,6 @@
 #include "Support/Log.h"
 #include "Support/Text.h"
 
-#include <QEventLoop>
 #include <algorithm>
 
 namespace quendle {
@@ -70,15 +69,15 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(
 
 void TextInserter::finishBeforeExit(Duration limit)
 {
-    if (!isInserting())
-        return;
-    QEventLoop loop;
-    const Timer poll = m_clock.repeating(requestPollInterval, [&] {
-        if (!isInserting())
-            loop.quit();
-    });
-    const Timer end = m_clock.singleShot(limit, [&] { loop.quit(); });
-    loop.exec();
+    if (isInserting())
+        QCoro::waitFor(finishInsertion(limit));
+}
+
+QCoro::Task<> TextInserter::finishInsertion(Duration limit)
+{
+    const MonotonicInstant end = m_clock.monotonicInstant(limit);
+    while (isInserting() && m_clock.monotonicInstant() < end)
+        co_await m_clock.sleep(requestPollInterval);
 }
 
 QCoro::Task<TextInserter::Paste> TextInserter::pasteViaClipboard(

@@ -69,8 +69,10 @@ public:
     QCoro::Task<Outcome> insert(
         QString text, InsertionConfiguration configuration, CancelToken token = {});
 
-    // While an insertion runs, runs the event loop until it has given the user's selection
-    // back, at most for `limit`: the program ends only after that.
+    // At the program's end: runs the event loop until an insertion under way has given the
+    // user's selection back, at most for `limit`. What the program then holds on the clipboard
+    // is what Qt hands to the desktop's clipboard manager as it closes (SAVE_TARGETS), so it
+    // must be the user's, not the transcript.
     void finishBeforeExit(Duration limit);
     bool isInserting() const { return m_turns.isHeld(); }
 
@@ -79,6 +81,7 @@ public:
 private:
     enum class Paste { posted, failed, clipboardNotWhole };
 
+    QCoro::Task<> finishInsertion(Duration limit);
     QCoro::Task<Paste> pasteViaClipboard(
         QString text, InsertionConfiguration configuration, CancelToken token);
     QCoro::Task<bool> keyboardIsFree(CancelToken token);
