@@ -86,7 +86,7 @@ public:
     void detach() override { attached = false; }
     bool isEnabled() const override { return true; }
     void setEnabled(bool) override { }
-    void setSwallowableKeys(std::set<std::uint16_t>) override { }
+    void setSwallowableKeys(std::set<KeyCombination>) override { }
     void expectSyntheticKeys(std::vector<SyntheticKey>, MonotonicInstant) override { }
 
     Callback callback;

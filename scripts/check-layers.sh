@@ -2,9 +2,9 @@
 # Checks every #include under src/ that reaches a file of src/ against the layer order
 #   Support -> Platform -> services -> visual areas -> application
 # (the libraries of CMakeLists.txt): a file may include its own layer and the ones below it,
-# never one above. Preferences (Settings/) and HUDPosition (HUD/) draw nothing and belong to
-# the services. In the application, App owns and wires Dictation and Update, so neither of them
-# includes App. Prints each include that runs upward, or a file in no layer, and fails then.
+# never one above. HUDPosition (HUD/) draws nothing and belongs to the services. In the
+# application, App owns and wires Dictation and Update, so neither of them includes App.
+# Prints each include that runs upward, or a file in no layer, and fails then.
 #
 # An include is found where the compiler finds it: "…" first beside the including file, then,
 # like <…>, under src/ (a public include path of every library); "../" and "./" are followed.
@@ -18,9 +18,10 @@ cd "$(dirname "$0")/.."
     function layer(path) {
       if (path ~ /^Support\//) return 0
       if (path ~ /^Platform\//) return 1
-      if (path ~ /^(Settings\/Preferences|HUD\/HUDPosition)\.(h|cpp)$/) return 2
+      if (path ~ /^HUD\/HUDPosition\.(h|cpp)$/) return 2
       if (path ~ /^(Audio|Insertion|Permissions|Security|Hotkeys|Transcription|Polish|Account)\//)
         return 2
+      if (path ~ /^Preferences\//) return 2
       if (path ~ /^(DesignSystem|HUD|Onboarding|Settings)\//) return 3
       if (path ~ /^(Dictation|Update)\//) return 4
       if (path ~ /^App\//) return 5

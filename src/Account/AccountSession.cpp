@@ -1,7 +1,7 @@
 #include "AccountSession.h"
 
 #include "Account/ServerError.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Log.h"
 #include "Support/TaskHandle.h"
 #include "Transcription/OnDeviceSpeech.h"

@@ -5,8 +5,8 @@
 #include "Account/ServerTranscriptionClient.h"
 #include "Account/ServiceMode.h"
 #include "Polish/OpenAITextPolisher.h"
+#include "Preferences/Preferences.h"
 #include "Security/KeychainStore.h"
-#include "Settings/Preferences.h"
 #include "Transcription/OpenAITranscriptionClient.h"
 
 namespace quendle {

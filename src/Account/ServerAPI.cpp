@@ -3,8 +3,8 @@
 #include "Account/ServerDecoder.h"
 #include "Account/ServerError.h"
 #include "Platform/Network/HttpSession.h"
+#include "Preferences/Preferences.h"
 #include "Security/KeychainStore.h"
-#include "Settings/Preferences.h"
 #include "Transcription/MultipartBody.h"
 #include "Transcription/OpenAIErrorMapping.h"
 

@@ -18,6 +18,23 @@ namespace {
 
 constexpr double defaultResendWait = 60.0;
 
+QString refusalKey(const QString& address, const QString& code)
+{
+    return address + u'\n' + code;
+}
+
+// The digits that an edit put between those the text held before: the edit keeps what both
+// have in common at the start and at the end.
+QString addedDigits(const QString& before, const QString& after)
+{
+    if (after.size() <= before.size())
+        return {};
+    qsizetype start = 0;
+    while (start < before.size() && before[start] == after[start])
+        ++start;
+    return after.mid(start, after.size() - before.size());
+}
+
 } // namespace
 
 SignInModel::SignInModel(AccountSession& session, std::function<void()> onSignedIn,
@@ -30,13 +47,13 @@ SignInModel::SignInModel(AccountSession& session, std::function<void()> onSigned
 {
 }
 
-QString SignInModel::cleanedCode(const QString& text)
+QString SignInModel::cleanedCode(const QString& text, qsizetype limit)
 {
     // A code is typed on any keyboard, but the service compares ASCII digits: every script's
     // decimal digit counts, as its ASCII form; other numbers (fractions, numerals) do not.
     QString digits;
     for (const QString& character : text::characters(text)) {
-        if (digits.size() == codeLength)
+        if (digits.size() == limit)
             break;
         const char32_t scalar = character.toUcs4().value(0);
         if (QChar::category(scalar) != QChar::Number_DecimalDigit)
@@ -82,6 +99,17 @@ void SignInModel::setCode(const QString& value)
         verify();
 }
 
+void SignInModel::editCode(const QString& text)
+{
+    const QString added = addedDigits(m_code, cleanedCode(text, text.size()));
+    const bool startsAnew
+        = !added.isEmpty() && (m_startsAnew || cleanedCode(added).size() == codeLength);
+    m_startsAnew = false;
+    if (startsAnew)
+        setCode(QString());
+    setCode(startsAnew ? added : text);
+}
+
 bool SignInModel::canSendCode() const
 {
     return !m_busy && m_email.contains(u'@') && m_email.contains(u'.');
@@ -109,6 +137,7 @@ void SignInModel::changeEmail()
     setCode(QString());
     setCodeProblem(std::nullopt);
     setMessage(std::nullopt);
+    m_startsAnew = false;
 }
 
 void SignInModel::verify()
@@ -117,6 +146,12 @@ void SignInModel::verify()
         return;
     const QString address = m_phase.email;
     const QString code = m_code;
+    const auto refused = m_refused.constFind(refusalKey(address, code));
+    if (refused != m_refused.constEnd()) {
+        refuse(*refused);
+        return;
+    }
+    m_sent = refusalKey(address, code);
     run([this, address, code] { return exchangeCode(address, code); });
 }
 
@@ -157,6 +192,7 @@ QCoro::Task<> SignInModel::requestCode(QString address, bool movesToCodeStep)
     resendAfter(static_cast<double>(seconds));
     setCode(QString());
     setCodeProblem(std::nullopt);
+    m_startsAnew = false;
     if (movesToCodeStep)
         setPhase(Phase::codeStep(address));
 }
@@ -183,6 +219,16 @@ void SignInModel::resendAfter(std::optional<double> seconds)
     setResendAt(m_clock->wallNow().addMSecs(std::llround(wait * 1000.0)));
 }
 
+void SignInModel::refuse(CodeProblem problem)
+{
+    setCodeProblem(problem);
+    m_startsAnew = true;
+    if (problem == CodeProblem::wrong) {
+        ++m_shakes;
+        Q_EMIT shakesChanged();
+    }
+}
+
 void SignInModel::show(const std::exception_ptr& error)
 {
     try {
@@ -191,14 +237,11 @@ void SignInModel::show(const std::exception_ptr& error)
         const QString& code = serverError.code();
         switch (serverError.kind()) {
         case ServerError::Kind::refused:
-            if (code == QLatin1String("wrong_code")) {
-                setCodeProblem(CodeProblem::wrong);
-                ++m_shakes;
-                Q_EMIT shakesChanged();
-                return;
-            }
-            if (code == QLatin1String("code_expired")) {
-                setCodeProblem(CodeProblem::expired);
+            if (code == QLatin1String("wrong_code") || code == QLatin1String("code_expired")) {
+                const auto problem = code == QLatin1String("wrong_code") ? CodeProblem::wrong
+                                                                         : CodeProblem::expired;
+                m_refused.insert(m_sent, problem);
+                refuse(problem);
                 return;
             }
             if (code == QLatin1String("too_soon")) {

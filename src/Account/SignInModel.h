@@ -4,6 +4,7 @@
 #include "Support/Clock.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <exception>
@@ -55,6 +56,10 @@ public:
     // Keeps the decimal digits alone, as ASCII, at most six; verifies whenever that leaves six
     // digits that differ from what the code held, typed or pasted over an earlier code alike.
     void setCode(const QString& value);
+    // What the user typed, deleted or pasted into the code field, as its whole new text. The
+    // digits added start a new code right after a problem, and whenever they are a whole code
+    // by themselves (a paste): the old digits would otherwise stay in front of them.
+    void editCode(const QString& text);
     bool busy() const { return m_busy; }
     const std::optional<CodeProblem>& codeProblem() const { return m_codeProblem; }
     int shakes() const { return m_shakes; }
@@ -66,13 +71,15 @@ public:
     void sendCode();
     void resend();
     void changeEmail();
+    // Sends the six digits unless the service already refused them for this address: then the
+    // refusal shows again, and the next digits start a new code.
     void verify();
     // The user's confirmation (Return): sends the six digits again unless the service refused
     // them, as after a request that never reached it or one made while another ran.
     void confirmCode();
 
     static QString deviceName();
-    static QString cleanedCode(const QString& text);
+    static QString cleanedCode(const QString& text, qsizetype limit = codeLength);
 
 Q_SIGNALS:
     void phaseChanged();
@@ -91,6 +98,7 @@ private:
     QCoro::Task<> requestCode(QString address, bool movesToCodeStep);
     QCoro::Task<> exchangeCode(QString address, QString code);
     void resendAfter(std::optional<double> seconds);
+    void refuse(CodeProblem problem);
 
     void setPhase(const Phase& value);
     void setBusy(bool value);
@@ -108,6 +116,12 @@ private:
     std::optional<QString> m_offline;
     std::optional<QString> m_message;
     std::optional<QDateTime> m_resendAt;
+    // The codes the service refused, by the address and the digits, and why.
+    QHash<QString, CodeProblem> m_refused;
+    // The code last sent for verification, as the address and the digits.
+    QString m_sent;
+    // After a problem the next digits the user adds start a new code.
+    bool m_startsAnew = false;
     AccountSession* m_session;
     std::function<void()> m_onSignedIn;
     ApiFactory m_makeApi;

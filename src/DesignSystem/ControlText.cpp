@@ -2,6 +2,7 @@
 
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/TextColour.h"
 
 #include <QLabel>
 
@@ -11,12 +12,10 @@ void ControlText::style(QLabel& label, double size, QFont::Weight weight, Colour
 {
     label.setTextFormat(Qt::PlainText);
     label.setFont(DesignFont::system(size, weight));
-    auto palette = label.palette();
-    palette.setColor(QPalette::WindowText,
-        colour == Colour::ink             ? Palette::ink()
-            : colour == Colour::secondary ? Palette::secondary()
-                                          : Palette::warningInk());
-    label.setPalette(palette);
+    TextColour::set(label,
+        colour == Colour::ink             ? &Palette::ink
+            : colour == Colour::secondary ? &Palette::secondary
+                                          : &Palette::warningInk);
 }
 
 } // namespace quendle

@@ -7,7 +7,7 @@ class QLabel;
 namespace quendle {
 
 // The text of the shared controls: plain (shown exactly as passed), in a fixed pixel size and a
-// palette colour read when the label is made.
+// palette colour that follows the scheme.
 class ControlText {
 public:
     ControlText() = delete;

@@ -16,6 +16,8 @@ KeyCap::KeyCap(const QString& symbol, QWidget* parent)
     setContentsMargins(5, 3, 5, 3);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The surrounding text's colour, also inside a button, whose children would take its own.
+    setForegroundRole(QPalette::WindowText);
 }
 
 void KeyCap::paintEvent(QPaintEvent* event)

@@ -52,11 +52,11 @@ QColor Palette::ink()
 }
 QColor Palette::secondary()
 {
-    return pick(hex(0x6C6862), hex(0xA39F98));
+    return pick(hex(0x64605B), hex(0xAEAAA4));
 }
 QColor Palette::tertiary()
 {
-    return pick(hex(0x9B978F), hex(0x77736D));
+    return pick(hex(0x6E6A64), hex(0xA8A49D));
 }
 QColor Palette::window()
 {
@@ -116,11 +116,15 @@ QColor Palette::hudEdge()
 }
 QColor Palette::accent()
 {
-    return pick(rgb(0.1746, 0.4565, 0.7912), rgb(0.2989, 0.5554, 0.8746));
+    return pick(hex(0x2661A9), hex(0x3070BC));
+}
+QColor Palette::link()
+{
+    return pick(accent(), hex(0x80AFE8));
 }
 QColor Palette::recording()
 {
-    return pick(rgb(0.8724, 0.2357, 0.2160), rgb(0.9416, 0.3416, 0.3055));
+    return pick(hex(0xC0352F), hex(0xF6857C));
 }
 QColor Palette::success()
 {

@@ -6,7 +6,9 @@ namespace quendle {
 
 // Every colour the program draws itself. Each one is resolved to its light or dark variant at
 // the moment it is read, from the desktop's colour scheme; nothing is cached, so a drawing
-// follows a change of scheme the next time it draws.
+// follows a change of scheme the next time it draws. Every colour of a text reads at 4.5:1 or
+// more on each surface of the windows (window, title bar, cards, controls, key caps and the
+// tab bar's plate), in its scheme; so does system white on the accent.
 class Palette {
 public:
     Palette() = delete;
@@ -31,6 +33,10 @@ public:
     static QColor hud();
     static QColor hudEdge();
     static QColor accent();
+    // Text in the accent's hue (links, the words the accent marks): the accent itself in the
+    // light scheme, a lighter blue in the dark one, where the accent is dark enough to carry
+    // white text.
+    static QColor link();
     static QColor recording();
     static QColor success();
     static QColor warningInk();

@@ -4,8 +4,9 @@
 #include "Account/DictationNotice.h"
 #include "Account/ServiceMode.h"
 #include "Audio/AudioLevel.h"
+#include "Dictation/TranscriptText.h"
 #include "Platform/Sound/SoundPlayer.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Localized.h"
 #include "Support/Log.h"
 #include "Support/Text.h"
@@ -295,12 +296,14 @@ QCoro::Task<> DictationCoordinator::runRemote(quint64 dictation, QByteArray audi
         Preferences::spokenLanguages().apiCodes() };
     std::exception_ptr failure;
     try {
-        const QString transcript = co_await provider->transcribe(audio, hint, token);
+        QString transcript = co_await provider->transcribe(audio, hint, token);
         if (!self || token.isCancelled())
             co_return;
         appLog().log(QStringLiteral("transcribed %1s into %2 characters")
                          .arg(seconds, 0, 'f', 2)
                          .arg(text::characterCount(transcript)));
+        TranscriptText::checkFitsTheAudio(transcript, seconds);
+        transcript = TranscriptText::withoutControls(transcript);
         const QString text = co_await polished(transcript, mode, token);
         if (!self || token.isCancelled())
             co_return;
@@ -357,6 +360,7 @@ QCoro::Task<> DictationCoordinator::runOnDevice(quint64 dictation, Recording rec
     QPointer<DictationCoordinator> self = this;
     const SpokenLanguages languages = Preferences::spokenLanguages();
     const QStringList vocabulary = Preferences::vocabulary();
+    const double seconds = recording.duration();
     std::exception_ptr failure;
     try {
         const QString recognised = co_await m_services.transcribeOnDevice(
@@ -364,9 +368,11 @@ QCoro::Task<> DictationCoordinator::runOnDevice(quint64 dictation, Recording rec
         const QString text = text::trimmed(recognised);
         if (!self || token.isCancelled())
             co_return;
-        appLog().log(QStringLiteral("transcribed on this Mac into %1 characters")
+        appLog().log(QStringLiteral("transcribed on this computer into %1 characters")
                          .arg(text::characterCount(text)));
-        const QString result = co_await polished(text, mode, token);
+        TranscriptText::checkFitsTheAudio(text, seconds);
+        const QString result
+            = co_await polished(TranscriptText::withoutControls(text), mode, token);
         if (!self || token.isCancelled())
             co_return;
         if (isCurrent(dictation))
@@ -434,7 +440,7 @@ QCoro::Task<QString> DictationCoordinator::polished(QString text, Mode mode, Can
 QCoro::Task<> DictationCoordinator::insert(quint64 dictation, QString text, CancelToken token)
 {
     QPointer<DictationCoordinator> self = this;
-    const QString trimmed = text::trimmed(text);
+    const QString trimmed = text::trimmed(TranscriptText::withoutControls(text));
     if (trimmed.isEmpty()) {
         if (isCurrent(dictation))
             m_hud->show(OverlayHUD::State::failed(localized("Nothing was recognised.")));

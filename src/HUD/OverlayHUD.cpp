@@ -3,7 +3,7 @@
 #include "HUD/HUDContentView.h"
 #include "HUD/NonActivatingPanel.h"
 #include "HUD/OverlayPlacement.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 
 #include <QCursor>
 #include <QGuiApplication>

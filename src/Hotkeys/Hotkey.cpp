@@ -19,19 +19,31 @@ Hotkey::Hotkey(std::optional<std::uint16_t> keyCode, ModifierSet modifiers, Trig
 {
 }
 
-bool Hotkey::matches(std::optional<std::uint16_t> givenKeyCode, const ModifierSet& given) const
+// Caps Lock reaches the flags as a lock state, not as a key held: left on, it would keep every
+// other hotkey from ever matching. It counts only for a hotkey made with it.
+ModifierSet Hotkey::lockStateIgnored(ModifierSet given) const
+{
+    const ModifierKey capsLock { ModifierKey::Kind::capsLock, ModifierKey::Side::only };
+    if (!modifiers.count(capsLock))
+        given.erase(capsLock);
+    return given;
+}
+
+bool Hotkey::matches(std::optional<std::uint16_t> givenKeyCode, const ModifierSet& givenFlags) const
 {
     if (keyCode != givenKeyCode)
         return false;
+    const ModifierSet given = lockStateIgnored(givenFlags);
     if (distinguishesSides)
         return modifiers == given;
     return kindsOf(modifiers) == kindsOf(given);
 }
 
-bool Hotkey::isStillHeld(const ModifierSet& held) const
+bool Hotkey::isStillHeld(const ModifierSet& heldFlags) const
 {
     if (keyCode || modifiers.empty())
         return false;
+    const ModifierSet held = lockStateIgnored(heldFlags);
     if (distinguishesSides)
         return std::includes(held.begin(), held.end(), modifiers.begin(), modifiers.end(),
             ModifierKeyStorageOrder());

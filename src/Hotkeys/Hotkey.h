@@ -30,6 +30,8 @@ struct Hotkey {
     bool interceptsEvent;
     bool distinguishesSides;
 
+    // Whether the key and the modifiers held are this hotkey; a Caps Lock left on never stands
+    // in the way, unless the hotkey is made with Caps Lock.
     bool matches(std::optional<std::uint16_t> keyCode, const ModifierSet& modifiers) const;
     bool isStillHeld(const ModifierSet& held) const;
     QStringList displayCaps() const;
@@ -38,6 +40,9 @@ struct Hotkey {
     static std::optional<Hotkey> fromJson(const QJsonObject& object);
 
     bool operator==(const Hotkey& other) const = default;
+
+private:
+    ModifierSet lockStateIgnored(ModifierSet given) const;
 };
 
 } // namespace quendle

@@ -1,5 +1,6 @@
 #include "HotkeyEngine.h"
 
+#include "Hotkeys/ModifierReader.h"
 #include "Platform/Keyboard/X11KeyboardTap.h"
 #include "Support/Localized.h"
 #include "Support/Log.h"
@@ -12,8 +13,8 @@ namespace quendle {
 
 namespace {
 
-// The macOS key codes of a modifier key, both sides when sides do not count.
-void addModifierKeys(const ModifierKey& key, bool bothSides, std::set<std::uint16_t>& keys)
+// The virtual key codes of a modifier key, both sides when sides do not count.
+std::vector<std::uint16_t> keyCodesOf(const ModifierKey& key, bool bothSides)
 {
     struct Codes {
         std::uint16_t left, right;
@@ -33,15 +34,35 @@ void addModifierKeys(const ModifierKey& key, bool bothSides, std::set<std::uint1
         codes = { 55, 54 };
         break;
     case ModifierKey::Kind::capsLock:
-        keys.insert(57);
-        return;
+        return { 57 };
     case ModifierKey::Kind::fn:
-        return;
+        return {};
     }
+    std::vector<std::uint16_t> keys;
     if (bothSides || key.side != ModifierKey::Side::right)
-        keys.insert(codes.left);
+        keys.push_back(codes.left);
     if (bothSides || key.side == ModifierKey::Side::right)
-        keys.insert(codes.right);
+        keys.push_back(codes.right);
+    return keys;
+}
+
+// The presses that engage the hotkey. A modifier-only hotkey engages on the press of whichever
+// of its keys comes last, with the others already held.
+std::set<KeyCombination> engagingPresses(const Hotkey& hotkey)
+{
+    if (hotkey.keyCode)
+        return { { *hotkey.keyCode, ModifierReader::genericFlags(kindsOf(hotkey.modifiers)) } };
+    std::set<KeyCombination> presses;
+    for (const ModifierKey& key : hotkey.modifiers) {
+        ModifierSet others = hotkey.modifiers;
+        others.erase(key);
+        ModifierKindSet otherKinds = kindsOf(others);
+        if (!hotkey.distinguishesSides)
+            otherKinds.erase(key.kind);
+        for (const std::uint16_t code : keyCodesOf(key, !hotkey.distinguishesSides))
+            presses.insert({ code, ModifierReader::genericFlags(otherKinds) });
+    }
+    return presses;
 }
 
 // Linux keeps 15 bytes of a thread's name.
@@ -256,30 +277,25 @@ void HotkeyEngine::handleDisabled(const QString& reason)
         tap->setEnabled(true);
 }
 
-std::set<std::uint16_t> HotkeyEngine::swallowableKeys() const
+// Escape only alone: with modifiers it may be another program's shortcut.
+std::set<KeyCombination> HotkeyEngine::swallowableKeys() const
 {
     const std::lock_guard lock(m_lock);
-    std::set<std::uint16_t> keys;
+    std::set<KeyCombination> keys;
     if (m_suspended)
         return keys;
     if (m_capturing)
-        keys.insert(HotkeyMatcher::escapeKeyCode);
+        keys.insert({ HotkeyMatcher::escapeKeyCode, 0 });
     for (const auto& [action, hotkey] : m_settings->bindings) {
-        if (!hotkey.interceptsEvent)
-            continue;
-        if (hotkey.keyCode) {
-            keys.insert(*hotkey.keyCode);
-            continue;
-        }
-        for (const ModifierKey& key : hotkey.modifiers)
-            addModifierKeys(key, !hotkey.distinguishesSides, keys);
+        if (hotkey.interceptsEvent)
+            keys.merge(engagingPresses(hotkey));
     }
     return keys;
 }
 
 void HotkeyEngine::pushSwallowableKeys()
 {
-    const std::set<std::uint16_t> keys = swallowableKeys();
+    const std::set<KeyCombination> keys = swallowableKeys();
     if (const auto tap = currentTap())
         tap->setSwallowableKeys(keys);
 }

@@ -76,8 +76,9 @@ private:
     std::shared_ptr<KeyboardTap> currentTap() const;
     TapVerdict handle(const KeyboardEvent& event);
     void handleDisabled(const QString& reason);
-    // The keys a verdict may swallow under the current settings: none while suspended.
-    std::set<std::uint16_t> swallowableKeys() const;
+    // The key combinations a verdict may swallow under the current settings: none while
+    // suspended.
+    std::set<KeyCombination> swallowableKeys() const;
     void pushSwallowableKeys();
 
     Handler m_handler;

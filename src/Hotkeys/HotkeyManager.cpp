@@ -4,7 +4,7 @@
 #include "Platform/Application/QtApplicationActivation.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Power/LogindSystemWake.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Log.h"
 
 #include <QPointer>

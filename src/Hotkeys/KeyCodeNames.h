@@ -8,7 +8,7 @@ namespace quendle {
 
 class KeyboardLayout;
 
-// The key-cap text of a macOS virtual key code.
+// The key-cap text of a virtual key code.
 class KeyCodeNames {
 public:
     KeyCodeNames() = delete;

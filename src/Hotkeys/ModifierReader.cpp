@@ -61,4 +61,18 @@ ModifierSet ModifierReader::modifiers(std::uint64_t flags)
     return held;
 }
 
+std::uint64_t ModifierReader::genericFlags(const ModifierKindSet& kinds)
+{
+    std::uint64_t flags = 0;
+    for (const GenericMask& generic : genericMasks) {
+        if (kinds.count(generic.kind))
+            flags |= generic.mask;
+    }
+    if (kinds.count(Kind::fn))
+        flags |= secondaryFunctionBit;
+    if (kinds.count(Kind::capsLock))
+        flags |= capsLockBit;
+    return flags;
+}
+
 } // namespace quendle

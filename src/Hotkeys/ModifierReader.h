@@ -8,8 +8,8 @@
 
 namespace quendle {
 
-// Reads the held modifier keys out of a keyboard event's flags (the macOS flag layout, which
-// the keyboard tap produces from the X server's state). Safe from any thread.
+// Reads the held modifier keys out of a keyboard event's flags (the flag layout of the stored
+// hotkeys, which the keyboard tap produces from the X server's state). Safe from any thread.
 class ModifierReader {
 public:
     ModifierReader() = delete;
@@ -18,6 +18,9 @@ public:
     static const std::array<DeviceBit, 8>& deviceBits();
 
     static ModifierSet modifiers(std::uint64_t flags);
+    // The generic masks of these kinds, with the secondary-function bit for fn and the
+    // caps-lock bit for Caps Lock.
+    static std::uint64_t genericFlags(const ModifierKindSet& kinds);
 };
 
 } // namespace quendle

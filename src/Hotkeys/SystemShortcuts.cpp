@@ -1,6 +1,8 @@
 #include "SystemShortcuts.h"
 
+#include "Hotkeys/ModifierReader.h"
 #include "Platform/Keyboard/GnomeDesktopShortcuts.h"
+#include "Platform/Keyboard/X11GrabbedShortcuts.h"
 
 #include <mutex>
 
@@ -8,28 +10,21 @@ namespace quendle {
 
 namespace {
 
-std::mutex sourceMutex;
+std::mutex sourcesMutex;
 
-std::shared_ptr<DesktopShortcuts>& installedSource()
+using Sources = std::vector<std::shared_ptr<DesktopShortcuts>>;
+
+// GNOME's settings say what GNOME will do with a key; a grab another program holds says what
+// any desktop does already.
+Sources desktopsOwn()
 {
-    static std::shared_ptr<DesktopShortcuts> source = std::make_shared<GnomeDesktopShortcuts>();
-    return source;
+    return { std::make_shared<GnomeDesktopShortcuts>(), std::make_shared<X11GrabbedShortcuts>() };
 }
 
-ModifierKindSet kindsOfFlags(std::uint64_t flags)
+Sources& installedSources()
 {
-    ModifierKindSet kinds;
-    if (flags & 0x100000)
-        kinds.insert(ModifierKey::Kind::command);
-    if (flags & 0x80000)
-        kinds.insert(ModifierKey::Kind::option);
-    if (flags & 0x40000)
-        kinds.insert(ModifierKey::Kind::control);
-    if (flags & 0x20000)
-        kinds.insert(ModifierKey::Kind::shift);
-    if (flags & 0x800000)
-        kinds.insert(ModifierKey::Kind::fn);
-    return kinds;
+    static Sources sources = desktopsOwn();
+    return sources;
 }
 
 } // namespace
@@ -38,31 +33,24 @@ bool SystemShortcuts::conflict(const Hotkey& hotkey)
 {
     if (!hotkey.keyCode)
         return false;
-    const ModifierKindSet kinds = kindsOf(hotkey.modifiers);
-    for (const Shortcut& shortcut : reserved()) {
-        if (shortcut.keyCode == *hotkey.keyCode && shortcut.modifiers == kinds)
+    const DesktopShortcuts::Shortcut combination { *hotkey.keyCode,
+        ModifierReader::genericFlags(kindsOf(hotkey.modifiers)) };
+    Sources sources;
+    {
+        const std::lock_guard lock(sourcesMutex);
+        sources = installedSources();
+    }
+    for (const auto& source : sources) {
+        if (source->uses(combination))
             return true;
     }
     return false;
 }
 
-std::vector<SystemShortcuts::Shortcut> SystemShortcuts::reserved()
-{
-    std::shared_ptr<DesktopShortcuts> source;
-    {
-        const std::lock_guard lock(sourceMutex);
-        source = installedSource();
-    }
-    std::vector<Shortcut> shortcuts;
-    for (const DesktopShortcuts::Shortcut& shortcut : source->enabled())
-        shortcuts.push_back({ shortcut.keyCode, kindsOfFlags(shortcut.modifierFlags) });
-    return shortcuts;
-}
-
 void SystemShortcuts::setSource(std::shared_ptr<DesktopShortcuts> source)
 {
-    const std::lock_guard lock(sourceMutex);
-    installedSource() = source ? std::move(source) : std::make_shared<GnomeDesktopShortcuts>();
+    const std::lock_guard lock(sourcesMutex);
+    installedSources() = source ? Sources { std::move(source) } : desktopsOwn();
 }
 
 } // namespace quendle

@@ -37,6 +37,14 @@ CodeBoxes::CodeBoxes(QWidget* parent)
     m_field->setAccessibleName(localized("Code from the email"));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, &CodeBoxes::edited);
+    // The boxes show neither a selection nor a caret: the next digit always fills the active
+    // box, and Backspace takes the last digit, never more.
+    connect(m_field, &QLineEdit::selectionChanged, this, [this] {
+        if (m_field->hasSelectedText())
+            m_field->deselect();
+    });
+    connect(m_field, &QLineEdit::cursorPositionChanged, this,
+        [this] { m_field->setCursorPosition(int(m_field->text().size())); });
     connect(m_field, &QLineEdit::returnPressed, this, &CodeBoxes::confirmed);
     m_shake->setEasingCurve(QEasingCurve::Linear);
     m_shake->setDuration(Shake::durationMs);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Account/SignInModel.h"
-#include "Onboarding/FieldFrame.h"
+#include "DesignSystem/FieldFrame.h"
 
 #include <QWidget>
 #include <optional>

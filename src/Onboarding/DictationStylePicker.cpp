@@ -2,9 +2,9 @@
 
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/LabelStyle.h"
-#include "Onboarding/LinkButton.h"
 #include "Support/Localized.h"
 
 #include <QHBoxLayout>
@@ -245,7 +245,7 @@ DictationStylePicker::DictationStylePicker(std::function<Hotkey(DictationStyle)>
     , m_heading(new QLabel(localized("How will you dictate?")))
     , m_changeLater(new QLabel(localized("You can change this any time:")))
     , m_settingsLink(new LinkButton(
-          localized("Settings → Hotkeys"), &Palette::accent, 12, std::move(openHotkeySettings)))
+          localized("Settings → Hotkeys"), &Palette::link, 12, std::move(openHotkeySettings)))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "Onboarding/LabelStyle.h"
 
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/TextColour.h"
 
 #include <QLabel>
 
@@ -11,9 +12,7 @@ void LabelStyle::apply(QLabel& label, double size, QFont::Weight weight, const Q
     if (label.textFormat() == Qt::AutoText)
         label.setTextFormat(Qt::PlainText);
     label.setFont(DesignFont::system(size, weight));
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label.setPalette(palette);
+    TextColour::setFixed(label, colour);
 }
 
 void LabelStyle::wrap(QLabel& label)

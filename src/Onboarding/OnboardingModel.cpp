@@ -5,6 +5,7 @@
 #include "Permissions/PermissionsService.h"
 #include "Platform/Application/WindowActivation.h"
 #include "Support/Error.h"
+#include "Support/Localized.h"
 #include "Support/Text.h"
 #include "Transcription/OpenAITranscriptionClient.h"
 #include "Transcription/TranscriptionError.h"
@@ -311,6 +312,11 @@ QCoro::Task<> OnboardingModel::checkAndSave(QString key)
     std::optional<QString> failure;
     try {
         co_await client.validateKey();
+    } catch (const TranscriptionError& error) {
+        // The key was just typed here: the place to check it is this field, not the settings.
+        failure = error == TranscriptionError::invalidAPIKey()
+            ? localized("The API key was rejected. Check that you copied the whole key.")
+            : Error::describe(error);
     } catch (const std::exception& error) {
         failure = Error::describe(error);
     }

@@ -6,12 +6,12 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardDivider.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "Hotkeys/HotkeyManager.h"
 #include "Onboarding/DictationStylePicker.h"
 #include "Onboarding/FinishedScreen.h"
 #include "Onboarding/LabelStyle.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/MarkHeader.h"
 #include "Onboarding/ProgressCapsules.h"
 #include "Onboarding/SignInView.h"
@@ -23,6 +23,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -75,6 +76,11 @@ OnboardingView::OnboardingView(HotkeyManager& hotkeys, std::function<void()> ope
              &OnboardingModel::keyRowOpenChanged, &OnboardingModel::waitingOnChanged,
              &OnboardingModel::keyCheckChanged })
         connect(&model, signal, this, &OnboardingView::render);
+    // Before the rows redraw: the check button turns off as the check starts, and the key row
+    // closes once the key is stored.
+    connect(
+        &model, &OnboardingModel::keyCheckChanged, this, &OnboardingView::keepFocusThroughKeyCheck);
+    connect(&model, &OnboardingModel::doneChanged, this, &OnboardingView::focusAfterKey);
     connect(&hotkeys.store(), &HotkeyStore::bindingsChanged, this, &OnboardingView::render);
     connect(m_activation.get(), &ApplicationActivation::didBecomeActive, &model,
         &OnboardingModel::refresh);
@@ -247,6 +253,55 @@ void OnboardingView::showScreen(Screen screen)
         m_finished->setVisible(screen == Screen::finished);
     // The keyboard goes on from where the user now is, not from the field that went away.
     if (screen == Screen::checklist && previous != Screen::checklist)
+        m_picker->card(m_model->style().value_or(DictationStyle::hold))
+            ->setFocus(Qt::OtherFocusReason);
+}
+
+StepRow* OnboardingView::row(OnboardingStep step) const
+{
+    const auto found = std::find_if(
+        m_rows.begin(), m_rows.end(), [step](const StepRow* row) { return row->step() == step; });
+    return found == m_rows.end() ? nullptr : *found;
+}
+
+// A check started from the key row keeps the keyboard in the key's field while it runs and
+// after a refusal, where the key can be corrected; the button that started it turns off.
+void OnboardingView::keepFocusThroughKeyCheck()
+{
+    StepRow* key = row(OnboardingStep::key);
+    if (!key || !key->keyEntry())
+        return;
+    using State = OnboardingModel::KeyCheck::State;
+    const State state = m_model->keyCheck().state;
+    // A screen reader hears the refusal with the field it concerns.
+    const QString refusal = state == State::failed ? m_model->keyCheck().message : QString();
+    if (key->keyField()->accessibleDescription() != refusal)
+        key->keyField()->setAccessibleDescription(refusal);
+    const QWidget* focus = window()->focusWidget();
+    if (!focus || !key->keyEntry()->isAncestorOf(focus))
+        return;
+    if (state == State::ok)
+        m_focusAfterKey = true;
+    else if (state == State::checking || state == State::failed)
+        key->keyField()->setFocus(Qt::OtherFocusReason);
+}
+
+// Once the key is stored the keyboard goes to the next step that is still to do, else to the
+// button that starts dictating: never to "Later", which closes the window.
+void OnboardingView::focusAfterKey()
+{
+    if (!m_focusAfterKey || !m_model->isDone(OnboardingStep::key))
+        return;
+    m_focusAfterKey = false;
+    for (StepRow* next : m_rows) {
+        if (!m_model->isDone(next->step()) && next->button()->isVisibleTo(this)) {
+            next->button()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (m_start->isEnabled())
+        m_start->setFocus(Qt::OtherFocusReason);
+    else
         m_picker->card(m_model->style().value_or(DictationStyle::hold))
             ->setFocus(Qt::OtherFocusReason);
 }

@@ -72,6 +72,9 @@ private:
     void render();
     void showScreen(Screen screen);
     void retireSignIn();
+    void keepFocusThroughKeyCheck();
+    void focusAfterKey();
+    StepRow* row(OnboardingStep step) const;
 
     std::unique_ptr<OnboardingModel> m_model;
     std::function<void()> m_openHotkeySettings;
@@ -92,6 +95,8 @@ private:
     QLabel* m_count = nullptr;
     LinkButton* m_later = nullptr;
     BrenButton* m_start = nullptr;
+    // A key accepted from the key row: the keyboard goes on once the step shows done.
+    bool m_focusAfterKey = false;
 };
 
 } // namespace quendle

@@ -2,16 +2,16 @@
 
 #include "Account/AccountSession.h"
 #include "Account/ServiceMode.h"
-#include "DesignSystem/Palette.h"
 #include "DesignSystem/WindowAccessible.h"
+#include "DesignSystem/WindowColours.h"
 #include "Hotkeys/HotkeyStore.h"
 #include "Onboarding/DictationStyle.h"
 #include "Onboarding/OnboardingView.h"
 #include "Permissions/PermissionsService.h"
 #include "Platform/Application/WindowActivation.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Preferences/Preferences.h"
 #include "Security/KeychainStore.h"
-#include "Settings/Preferences.h"
 
 #include <QEvent>
 #include <QScreen>
@@ -160,10 +160,7 @@ void OnboardingWindowController::makeWindow()
             | Qt::WindowCloseButtonHint);
     WindowAccessible::install();
     m_window->setWindowTitle(QStringLiteral("Quendle"));
-    QPalette palette = m_window->palette();
-    palette.setColor(QPalette::Window, Palette::window());
-    m_window->setPalette(palette);
-    m_window->setAutoFillBackground(true);
+    WindowColours::follow(*m_window);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_view = new OnboardingView(
         *m_hotkeys,

@@ -1,8 +1,8 @@
 #include "Onboarding/ResendLink.h"
 
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/LabelStyle.h"
-#include "Onboarding/LinkButton.h"
 #include "Support/Localized.h"
 
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@ ResendLink::ResendLink(std::function<void()> action, Clock& clock, QWidget* pare
     : QWidget(parent)
     , m_clock(clock)
     , m_countdown(new QLabel)
-    , m_button(new LinkButton(localized("Resend code"), &Palette::accent, 12, std::move(action)))
+    , m_button(new LinkButton(localized("Resend code"), &Palette::link, 12, std::move(action)))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

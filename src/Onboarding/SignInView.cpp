@@ -5,16 +5,16 @@
 #include "DesignSystem/BrenButton.h"
 #include "DesignSystem/CardDivider.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/WarningStrip.h"
 #include "Onboarding/CodeBoxes.h"
-#include "Onboarding/FieldFrame.h"
 #include "Onboarding/LabelStyle.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/MarkHeader.h"
 #include "Onboarding/ResendLink.h"
 #include "Platform/Appearance/ColorScheme.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Localized.h"
 
 #include <QDesktopServices>
@@ -136,13 +136,13 @@ QWidget* SignInView::makeCodeSection()
         localized("Send a new code"), BrenButton::Emphasis::filled, [this] { m_model->resend(); });
     m_resend = new ResendLink([this] { m_model->resend(); });
     m_changeEmail = new LinkButton(
-        localized("Change email"), &Palette::accent, 12, [this] { m_model->changeEmail(); });
+        localized("Change email"), &Palette::link, 12, [this] { m_model->changeEmail(); });
     actions->addWidget(m_newCode);
     actions->addWidget(m_resend);
     actions->addWidget(m_changeEmail);
     actions->addStretch(1);
     layout->addLayout(actions);
-    connect(m_boxes, &CodeBoxes::edited, m_model, &SignInModel::setCode);
+    connect(m_boxes, &CodeBoxes::edited, m_model, &SignInModel::editCode);
     connect(m_boxes, &CodeBoxes::confirmed, m_model, &SignInModel::confirmCode);
     connect(m_resend, &ResendLink::countingChanged, this, &SignInView::render);
     return m_codeSection;
@@ -225,6 +225,21 @@ void SignInView::returnToCode()
     m_boxes->field()->setFocus(Qt::OtherFocusReason);
 }
 
+// A button that turns off while its request runs hands the keyboard to the field of the step
+// before it does, so that it never passes through the controls that follow.
+void SignInView::handFocusFromBusyButtons()
+{
+    if (!m_model->busy())
+        return;
+    const QWidget* focused = window()->focusWidget();
+    if (!focused || (focused != m_send && focused != m_newCode && focused != m_resend->button()))
+        return;
+    if (isCodePhase())
+        m_boxes->field()->setFocus(Qt::OtherFocusReason);
+    else
+        m_email->setFocus(Qt::OtherFocusReason);
+}
+
 void SignInView::render()
 {
     const SignInModel& model = *m_model;
@@ -235,12 +250,19 @@ void SignInView::render()
             : localized("No password — we’ll email you a code."));
     LabelStyle::apply(*m_title, 22, QFont::DemiBold, Palette::ink());
     LabelStyle::apply(*m_subtitle, 13, QFont::Normal, Palette::secondary());
-    m_emailSection->setVisible(!codePhase);
-    m_codeSection->setVisible(codePhase);
+    // The section of the step shows first and takes the keyboard from the one that goes, which
+    // would otherwise hand it to the next control on its way.
+    QWidget* shown = codePhase ? m_codeSection : m_emailSection;
+    QWidget* gone = codePhase ? m_emailSection : m_codeSection;
+    shown->setVisible(true);
+    if (const QWidget* focused = window()->focusWidget(); focused && gone->isAncestorOf(focused))
+        focusForPhase();
+    gone->setVisible(false);
 
     LabelStyle::apply(*m_emailLabel, 13, QFont::Medium, Palette::ink());
     if (m_email->text() != model.email())
         m_email->setText(model.email());
+    handFocusFromBusyButtons();
     m_send->setText(model.offline() ? localized("Try again") : localized("Send code"));
     m_send->setEnabled(model.canSendCode());
     m_send->updateGeometry();
@@ -262,7 +284,7 @@ void SignInView::render()
     const auto problem = model.codeProblem();
     m_problem->setVisible(problem.has_value());
     if (problem == SignInModel::CodeProblem::expired) {
-        m_problem->setText(localized("This code has expired. We’ll send you a new one."));
+        m_problem->setText(localized("This code has expired. Ask for a new one below."));
         LabelStyle::apply(*m_problem, 12, QFont::Normal, Palette::secondary());
     } else if (problem == SignInModel::CodeProblem::wrong) {
         m_problem->setText(

@@ -61,6 +61,7 @@ private:
     void render();
     void focusForPhase();
     void returnToCode();
+    void handFocusFromBusyButtons();
 
     SignInModel* m_model;
     QLabel* m_title = nullptr;

@@ -48,7 +48,7 @@ void StepMarker::paintEvent(QPaintEvent*)
     ControlDrawing::strokeInside(painter, circle, side / 2.0, 1.5,
         m_isActive ? Palette::accent() : Palette::controlBorder());
     painter.setFont(DesignFont::system(12, QFont::DemiBold));
-    painter.setPen(m_isActive ? Palette::accent() : Palette::tertiary());
+    painter.setPen(m_isActive ? Palette::link() : Palette::tertiary());
     painter.drawText(circle, Qt::AlignCenter, localized("%1").arg(m_number));
 }
 

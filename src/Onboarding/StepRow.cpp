@@ -2,13 +2,13 @@
 
 #include "DesignSystem/BrenButton.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
-#include "Onboarding/FieldFrame.h"
 #include "Onboarding/LabelStyle.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/StepMarker.h"
 #include "Platform/Appearance/ColorScheme.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Localized.h"
 
 #include <QDesktopServices>
@@ -121,7 +121,7 @@ QWidget* StepRow::makeKeyEntry()
     line->setSpacing(12);
     m_message = new QLabel;
     LabelStyle::wrap(*m_message);
-    m_whereToGetAKey = new LinkButton(localized("Where to get a key ↗"), &Palette::accent, 12, [] {
+    m_whereToGetAKey = new LinkButton(localized("Where to get a key ↗"), &Palette::link, 12, [] {
         QDesktopServices::openUrl(
             Preferences::openAIPlatformHost().resolved(QUrl(QStringLiteral("/api-keys"))));
     });

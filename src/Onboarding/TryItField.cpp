@@ -1,8 +1,8 @@
 #include "Onboarding/TryItField.h"
 
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/Palette.h"
-#include "Onboarding/FieldFrame.h"
 #include "Support/Localized.h"
 
 #include <QFontMetrics>

@@ -6,13 +6,13 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/ReturnPress.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/SignInView.h"
-#include "Settings/KeptFocus.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Settings/SettingsText.h"
+#include "Settings/TabPill.h"
 #include "Support/Localized.h"
 #include "Support/Text.h"
 #include "Transcription/TranscriptionError.h"
@@ -158,7 +158,7 @@ private:
             QStringLiteral("<span style=\"color:%1\">%2 </span>"
                            "<span style=\"color:%3\">%4</span>")
                 .arg(Palette::secondary().name(QColor::HexRgb), m_sentence.toHtmlEscaped(),
-                    Palette::accent().name(QColor::HexRgb), link));
+                    Palette::link().name(QColor::HexRgb), link));
         document->setTextWidth(width);
         return document;
     }
@@ -232,18 +232,17 @@ AccountTab::Content AccountTab::currentContent() const
     return m_session.status() ? Content::signedIn : Content::waiting;
 }
 
-// The sign-in screen stays while nothing else is to be shown, so typed text survives.
+// The sign-in screen stays while nothing else is to be shown, so typed text survives. The new
+// content comes before the old one goes, so that the keyboard moves once, straight to where
+// it belongs, and never through the controls around the tab.
 void AccountTab::render()
 {
     const Content content = currentContent();
     if (m_view && content == Content::signIn && m_content == Content::signIn)
         return;
-    const KeptFocus focus(*this);
-    if (m_view) {
-        m_view->hide();
-        m_view->setParent(nullptr);
-        m_view->deleteLater();
-    }
+    const QWidget* focused = window()->focusWidget();
+    const bool heldHere = focused && isAncestorOf(focused);
+    const QPointer<QWidget> old = m_view;
     m_content = content;
     switch (content) {
     case Content::signIn:
@@ -259,8 +258,28 @@ void AccountTab::render()
     const int inset = content == Content::signIn ? 0 : reach;
     m_column->setContentsMargins(inset, 0, inset, 0);
     m_column->addWidget(m_view);
+    // The sign-in screen gives its address field the keyboard as it is shown.
     m_view->show();
-    focus.restore(*this);
+    if (heldHere && content != Content::signIn)
+        keepFocusOnTheTab();
+    if (old) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+}
+
+// Once signed in, the keyboard stays with the Account tab itself (its pill, where the window
+// has one) rather than falling on "Sign out" or on whatever follows the tab.
+void AccountTab::keepFocusOnTheTab()
+{
+    for (TabPill* pill : window()->findChildren<TabPill*>()) {
+        if (pill->isSelected() && pill->isVisible()) {
+            pill->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* AccountTab::makeSignIn()
@@ -268,7 +287,7 @@ QWidget* AccountTab::makeSignIn()
     auto* holder = new QWidget;
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SignInView([this] { refreshInTask(); }));
+    layout->addWidget(new SignInView(m_session, [this] { refreshInTask(); }));
     layout->addStretch(1);
     return holder;
 }
@@ -300,7 +319,7 @@ QWidget* AccountTab::makeSignedIn(const AccountStatus& status)
     auto* privacy = new QHBoxLayout;
     privacy->setSpacing(4);
     privacy->addWidget(SettingsText::label(
-        localized("We don’t store your voice or text."), 12, QFont::Normal, Palette::tertiary()));
+        localized("We don’t store your voice or text."), 12, QFont::Normal, &Palette::tertiary));
     privacy->addWidget(new LinkButton(localized("Learn more"), &Palette::tertiary, 12,
         [] { openPage(QStringLiteral("/privacy")); }));
     privacy->addStretch(1);
@@ -331,11 +350,11 @@ QWidget* AccountTab::makeIdentity(const AccountStatus& status)
     row->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* email = SettingsText::label(status.email, 13, QFont::Medium, Palette::ink());
+    auto* email = SettingsText::label(status.email, 13, QFont::Medium, &Palette::ink);
     email->setObjectName(QStringLiteral("email"));
     texts->addWidget(email);
     texts->addWidget(SettingsText::label(
-        localized("Signed in with an email code"), 12, QFont::Normal, Palette::secondary()));
+        localized("Signed in with an email code"), 12, QFont::Normal, &Palette::secondary));
     row->addLayout(texts, 1);
     QPointer<AccountSession> session(&m_session);
     auto* signOut = new BrenButton(localized("Sign out"), BrenButton::Emphasis::normal, [session] {
@@ -362,7 +381,7 @@ QWidget* AccountTab::makeUsage(const AccountStatus& status)
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(14);
     if (summary.stat) {
-        auto* stat = SettingsText::label(*summary.stat, 13, QFont::Medium, Palette::ink());
+        auto* stat = SettingsText::label(*summary.stat, 13, QFont::Medium, &Palette::ink);
         stat->setObjectName(QStringLiteral("stat"));
         column->addWidget(stat);
     }
@@ -388,7 +407,7 @@ QWidget* AccountTab::makeOnDevicePanel(const QDateTime& until)
     texts->setSpacing(3);
     texts->addWidget(
         SettingsText::label(localized("Offline mode until") + u' ' + TranscriptionError::day(until),
-            13, QFont::Medium, Palette::ink()));
+            13, QFont::Medium, &Palette::ink));
     QPointer<AccountSession> session(&m_session);
     auto* paragraph = new ParagraphLink(localized("Temporary, because of very heavy dictation this "
                                                   "month. Transcription runs on your device."),

@@ -43,6 +43,7 @@ protected:
 private:
     Content currentContent() const;
     void render();
+    void keepFocusOnTheTab();
     QWidget* makeSignIn();
     QWidget* makeWaiting();
     QWidget* makeSignedIn(const AccountStatus& status);

@@ -34,11 +34,11 @@ ChoiceRow::ChoiceRow(bool isSelected, const QString& name, const QString& identi
     texts->setSpacing(2);
     auto* nameLine = new QHBoxLayout;
     nameLine->setSpacing(6);
-    add(*nameLine, SettingsText::label(name, 13, QFont::Medium, Palette::ink()));
-    add(*nameLine, SettingsText::monospaced(identifier, 12, QFont::Normal, Palette::tertiary()));
+    add(*nameLine, SettingsText::label(name, 13, QFont::Medium, &Palette::ink));
+    add(*nameLine, SettingsText::monospaced(identifier, 12, QFont::Normal, &Palette::tertiary));
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
-    auto* detailLabel = SettingsText::label(detail, 12, QFont::Normal, Palette::secondary(), true);
+    auto* detailLabel = SettingsText::label(detail, 12, QFont::Normal, &Palette::secondary, true);
     detailLabel->setObjectName(QStringLiteral("detail"));
     add(*texts, detailLabel);
     row->addLayout(texts, 1);
@@ -46,7 +46,7 @@ ChoiceRow::ChoiceRow(bool isSelected, const QString& name, const QString& identi
     if (meta) {
         auto* metaColumn = new QVBoxLayout;
         metaColumn->setContentsMargins(0, 1, 0, 0);
-        auto* metaLabel = SettingsText::monospaced(*meta, 12, QFont::Normal, Palette::secondary());
+        auto* metaLabel = SettingsText::monospaced(*meta, 12, QFont::Normal, &Palette::secondary);
         metaLabel->setObjectName(QStringLiteral("meta"));
         add(*metaColumn, metaLabel);
         metaColumn->addStretch(1);

@@ -108,12 +108,12 @@ QWidget* GeneralTab::makeDoubleTapBlock()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(
-        SettingsText::label(localized("Double-tap speed"), 13, QFont::Normal, Palette::ink()));
+        SettingsText::label(localized("Double-tap speed"), 13, QFont::Normal, &Palette::ink));
     texts->addWidget(SettingsText::label(localized("The longest gap allowed between the two taps"),
-        12, QFont::Normal, Palette::secondary(), true));
+        12, QFont::Normal, &Palette::secondary, true));
     top->addLayout(texts, 1);
     m_windowValue = SettingsText::monospaced(
-        formattedWindow(m_model->doubleTapWindow()), 13, QFont::Medium, Palette::ink());
+        formattedWindow(m_model->doubleTapWindow()), 13, QFont::Medium, &Palette::ink);
     top->addWidget(m_windowValue, 0, Qt::AlignTop);
     column->addLayout(top);
     m_slider
@@ -122,10 +122,10 @@ QWidget* GeneralTab::makeDoubleTapBlock()
     column->addWidget(m_slider);
     auto* scale = new QHBoxLayout;
     scale->addWidget(SettingsText::monospaced(
-        QStringLiteral("0.15 s · quicker"), 11.5, QFont::Normal, Palette::tertiary()));
+        QStringLiteral("0.15 s · quicker"), 11.5, QFont::Normal, &Palette::tertiary));
     scale->addStretch(1);
     scale->addWidget(SettingsText::monospaced(
-        QStringLiteral("slower · 0.80 s"), 11.5, QFont::Normal, Palette::tertiary()));
+        QStringLiteral("slower · 0.80 s"), 11.5, QFont::Normal, &Palette::tertiary));
     column->addLayout(scale);
     return block;
 }
@@ -138,7 +138,7 @@ QWidget* GeneralTab::makeLoginBlock()
     column->setSpacing(6);
     auto* row = new QHBoxLayout;
     const QString title = localized("Open Quendle at login");
-    row->addWidget(SettingsText::label(title, 13, QFont::Normal, Palette::ink()));
+    row->addWidget(SettingsText::label(title, 13, QFont::Normal, &Palette::ink));
     row->addStretch(1);
     m_login = new PillSwitch(m_model->launchesAtLogin(), title);
     // The switch shows what the desktop reports after the attempt, not the click.
@@ -148,7 +148,7 @@ QWidget* GeneralTab::makeLoginBlock()
     };
     row->addWidget(m_login);
     column->addLayout(row);
-    m_loginError = SettingsText::label(QString(), 12, QFont::Normal, Palette::warningInk(), true);
+    m_loginError = SettingsText::label(QString(), 12, QFont::Normal, &Palette::warningInk, true);
     m_loginError->hide();
     column->addWidget(m_loginError);
     return block;

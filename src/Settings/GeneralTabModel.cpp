@@ -1,7 +1,7 @@
 #include "GeneralTabModel.h"
 
 #include "Platform/LoginItem/XdgAutostartLoginItem.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 
 namespace quendle {
 

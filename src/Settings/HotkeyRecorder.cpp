@@ -2,7 +2,7 @@
 
 #include "Hotkeys/ModifierReader.h"
 #include "Platform/Keyboard/QtLocalKeyMonitor.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 
 #include <QPointer>
 

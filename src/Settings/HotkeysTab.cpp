@@ -93,9 +93,9 @@ QWidget* captionOf(const QString& lead, const std::optional<QString>& tail)
     auto* row = new QHBoxLayout(caption);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(SettingsText::label(lead, 13, QFont::Normal, Palette::ink()));
+    row->addWidget(SettingsText::label(lead, 13, QFont::Normal, &Palette::ink));
     if (tail)
-        row->addWidget(SettingsText::label(*tail, 13, QFont::Normal, Palette::secondary()));
+        row->addWidget(SettingsText::label(*tail, 13, QFont::Normal, &Palette::secondary));
     row->addStretch(1);
     return caption;
 }
@@ -213,9 +213,9 @@ QLayout* HotkeysTab::makeLine(HotkeyAction action, const std::optional<Hotkey>& 
     row->setSpacing(16);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SettingsText::label(action.title(), 13, QFont::Medium, Palette::ink()));
-    texts->addWidget(SettingsText::label(
-        m_model->detail(action), 12, QFont::Normal, Palette::secondary(), true));
+    texts->addWidget(SettingsText::label(action.title(), 13, QFont::Medium, &Palette::ink));
+    texts->addWidget(
+        SettingsText::label(m_model->detail(action), 12, QFont::Normal, &Palette::secondary, true));
     row->addLayout(texts, 1);
     auto* group = new QHBoxLayout;
     group->setSpacing(6);
@@ -244,13 +244,13 @@ QWidget* HotkeysTab::makeCombinationField(const std::optional<Hotkey>& hotkey, b
     row->addStretch(1);
     if (isRecording) {
         row->addWidget(
-            SettingsText::label(localized("Press keys…"), 13, QFont::Medium, Palette::accent()));
+            SettingsText::label(localized("Press keys…"), 13, QFont::Medium, &Palette::link));
     } else if (hotkey) {
         for (const QString& cap : hotkey->displayCaps())
             row->addWidget(new KeyCap(cap));
     } else {
         row->addWidget(
-            SettingsText::label(localized("Not set"), 13, QFont::Normal, Palette::tertiary()));
+            SettingsText::label(localized("Not set"), 13, QFont::Normal, &Palette::tertiary));
     }
     row->addStretch(1);
     field->setAccessibleName(isRecording ? localized("Press keys…")
@@ -283,7 +283,7 @@ QLayout* HotkeysTab::makeOptions(HotkeyAction action, const Hotkey& hotkey)
         toggle->setObjectName(QStringLiteral("doubleTap-") + action.rawValue());
         toggle->onChange = [this, action](bool on) { m_model->setDoubleTap(action, on); };
         line->addWidget(toggle);
-        line->addWidget(SettingsText::label(doubleTap, 13, QFont::Normal, Palette::ink()));
+        line->addWidget(SettingsText::label(doubleTap, 13, QFont::Normal, &Palette::ink));
         line->addStretch(1);
         column->addLayout(line);
     }

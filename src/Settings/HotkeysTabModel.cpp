@@ -3,8 +3,8 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Hotkeys/SystemShortcuts.h"
 #include "Permissions/PermissionsService.h"
+#include "Preferences/Preferences.h"
 #include "Settings/HotkeyRecorder.h"
-#include "Settings/Preferences.h"
 #include "Support/Localized.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardDivider.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/GroupHeading.h"
 #include "DesignSystem/Palette.h"
-#include "Onboarding/FieldFrame.h"
 #include "Settings/ChoiceRow.h"
 #include "Settings/KeptFocus.h"
 #include "Settings/SettingsText.h"
@@ -59,7 +59,7 @@ ModelTab::ModelTab(ModelTabModel::Environment environment, QWidget* parent)
 
 ModelTab::~ModelTab() = default;
 
-std::optional<std::pair<QString, QColor>> ModelTab::validationNote(
+std::optional<std::pair<QString, TextColour::Member>> ModelTab::validationNote(
     const ModelTabModel::Validation& validation)
 {
     using Kind = ModelTabModel::Validation::Kind;
@@ -67,11 +67,11 @@ std::optional<std::pair<QString, QColor>> ModelTab::validationNote(
     case Kind::idle:
         return std::nullopt;
     case Kind::checking:
-        return std::pair(localized("Checking…"), Palette::secondary());
+        return std::pair(localized("Checking…"), &Palette::secondary);
     case Kind::ok:
-        return std::pair(localized("The key works."), Palette::success());
+        return std::pair(localized("The key works."), &Palette::success);
     case Kind::failed:
-        return std::pair(validation.text, Palette::recording());
+        return std::pair(validation.text, &Palette::recording);
     }
     return std::nullopt;
 }
@@ -117,21 +117,25 @@ QWidget* ModelTab::makeKeyGroup()
     statusRow->setSpacing(12);
     auto* keyLine = new QHBoxLayout;
     keyLine->setSpacing(7);
-    m_dot = new StatusDot(Palette::tertiary());
+    m_dot = new StatusDot(&Palette::tertiary);
     keyLine->addWidget(m_dot);
-    m_keyLine = SettingsText::label(QString(), 12, QFont::Normal, Palette::secondary());
+    m_keyLine = SettingsText::label(QString(), 12, QFont::Normal, &Palette::secondary);
     keyLine->addWidget(m_keyLine);
     statusRow->addLayout(keyLine);
     statusRow->addStretch(1);
-    m_note = SettingsText::label(QString(), 12, QFont::Normal, Palette::secondary());
+    m_note = SettingsText::label(QString(), 12, QFont::Normal, &Palette::secondary);
     m_note->setWordWrap(true);
     statusRow->addWidget(m_note, 0);
-    m_test = new BrenButton(
-        localized("Test key"), BrenButton::Emphasis::normal, [this] { m_model->validate(); });
+    // A press while the check runs does nothing; the button keeps the keyboard meanwhile, which
+    // a disabled one would hand to its neighbour, "Remove".
+    m_test = new BrenButton(localized("Test key"), BrenButton::Emphasis::normal, [this] {
+        if (m_model->validation().kind != ModelTabModel::Validation::Kind::checking)
+            m_model->validate();
+    });
     statusRow->addWidget(m_test);
     column->addLayout(statusRow);
 
-    m_problem = SettingsText::label(QString(), 12, QFont::Normal, Palette::recording(), true);
+    m_problem = SettingsText::label(QString(), 12, QFont::Normal, &Palette::recording, true);
     column->addWidget(m_problem);
     card->addRow(content);
     return group(localized("API key"), card);
@@ -154,19 +158,39 @@ QWidget* ModelTab::makeModelGroup()
     return group(localized("Transcription model"), card);
 }
 
-// The field is the draft's view: a save that empties the draft empties the field. A button
-// that turns off while it has the focus hands it to its nearest neighbour.
+// A key button that turns off while it has the keyboard hands it on to what the user does
+// next: Test key after a save, the field after a removal. It never falls onto Remove by itself.
+QWidget* ModelTab::nextAfter(const QWidget* focused, bool stored, bool canSave) const
+{
+    if (focused == m_save && !canSave)
+        return stored ? static_cast<QWidget*>(m_test) : m_field;
+    if ((focused == m_remove || focused == m_test) && !stored)
+        return m_field;
+    return nullptr;
+}
+
+// The field is the draft's view: a save that empties the draft empties the field. The buttons
+// that turn on do so before the keyboard moves, those that turn off after, so that it never
+// passes through a control on its way.
 void ModelTab::render()
 {
     const KeptFocus focus(*this);
     if (m_field->text() != m_model->draft())
         m_field->setText(m_model->draft());
     const bool stored = m_model->hasStoredKey();
-    m_save->setEnabled(m_model->canSave());
-    m_remove->setEnabled(stored);
-    m_test->setEnabled(
-        stored && m_model->validation().kind != ModelTabModel::Validation::Kind::checking);
-    m_dot->setColour(stored ? Palette::success() : Palette::tertiary());
+    const bool canSave = m_model->canSave();
+    QWidget* next = nextAfter(window()->focusWidget(), stored, canSave);
+    const std::pair<BrenButton*, bool> buttons[]
+        = { { m_save, canSave }, { m_remove, stored }, { m_test, stored } };
+    for (const auto& [button, enabled] : buttons)
+        if (enabled)
+            button->setEnabled(true);
+    if (next)
+        next->setFocus(Qt::OtherFocusReason);
+    for (const auto& [button, enabled] : buttons)
+        if (!enabled)
+            button->setEnabled(false);
+    m_dot->setColour(stored ? &Palette::success : &Palette::tertiary);
     m_keyLine->setText(
         stored ? localized("The key is stored in the keyring") : localized("No key stored yet"));
     const auto note = validationNote(m_model->validation());
@@ -175,9 +199,16 @@ void ModelTab::render()
         m_note->setText(note->first);
         SettingsText::recolour(*m_note, note->second);
     }
+    // A screen reader hears a refused key with the field that holds keys.
+    const QString refusal = m_model->validation().kind == ModelTabModel::Validation::Kind::failed
+        ? m_model->validation().text
+        : QString();
+    if (m_field->accessibleDescription() != refusal)
+        m_field->setAccessibleDescription(refusal);
     m_problem->setVisible(m_model->keyProblem().has_value());
     m_problem->setText(m_model->keyProblem().value_or(QString()));
-    focus.restore(*this);
+    if (!next)
+        focus.restore(*this);
 }
 
 } // namespace quendle

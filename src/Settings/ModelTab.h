@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignSystem/TextColour.h"
 #include "Settings/ModelTabModel.h"
 
 #include <QWidget>
@@ -35,7 +36,7 @@ public:
     QLabel* problem() const { return m_problem; }
 
     // The note beside Test key: its text and colour, none while idle.
-    static std::optional<std::pair<QString, QColor>> validationNote(
+    static std::optional<std::pair<QString, TextColour::Member>> validationNote(
         const ModelTabModel::Validation& validation);
 
 protected:
@@ -45,6 +46,7 @@ private:
     QWidget* makeKeyGroup();
     QWidget* makeModelGroup();
     void render();
+    QWidget* nextAfter(const QWidget* focused, bool stored, bool canSave) const;
 
     std::unique_ptr<ModelTabModel> m_model;
     QLineEdit* m_field = nullptr;

@@ -1,10 +1,11 @@
 #include "ModelTabModel.h"
 
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Localized.h"
 #include "Support/Text.h"
 #include "Transcription/OpenAIKey.h"
 #include "Transcription/OpenAITranscriptionClient.h"
+#include "Transcription/TranscriptionError.h"
 
 #include <QPointer>
 
@@ -82,8 +83,9 @@ QCoro::Task<> ModelTabModel::save()
     }
     if (!self)
         co_return;
-    setDraft(QString());
+    // Stored first: the view turns Test key on before Save goes off.
     setHasStoredKey(true);
+    setDraft(QString());
     setValidation(Validation::idle());
     setKeyProblem(std::nullopt);
 }
@@ -133,6 +135,11 @@ QCoro::Task<> ModelTabModel::validate()
     Validation outcome = Validation::ok();
     try {
         co_await client.validateKey();
+    } catch (const TranscriptionError& error) {
+        // Said inside Settings → Model, the sentence cannot send the user there.
+        outcome = Validation::failed(error == TranscriptionError::invalidAPIKey()
+                ? localized("The API key was rejected. Paste the key again above and save it.")
+                : Error::describe(error));
     } catch (const std::exception& error) {
         outcome = Validation::failed(Error::describe(error));
     }

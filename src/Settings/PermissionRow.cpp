@@ -26,11 +26,11 @@ PermissionRow::PermissionRow(Permission permission, PermissionState state,
     top->setSpacing(16);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SettingsText::label(permission.title(), 13, QFont::Medium, Palette::ink()));
+    texts->addWidget(SettingsText::label(permission.title(), 13, QFont::Medium, &Palette::ink));
     texts->addWidget(
-        SettingsText::label(permission.rationale(), 12, QFont::Normal, Palette::secondary(), true));
+        SettingsText::label(permission.rationale(), 12, QFont::Normal, &Palette::secondary, true));
     top->addLayout(texts, 1);
-    const QColor colour = isGranted ? Palette::success() : Palette::warningInk();
+    const TextColour::Member colour = isGranted ? &Palette::success : &Palette::warningInk;
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
     status->addWidget(new StatusDot(colour));

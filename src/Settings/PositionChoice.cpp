@@ -101,7 +101,7 @@ PositionChoice::PositionChoice(
     auto* line = new QHBoxLayout;
     line->setSpacing(7);
     add(*line, m_dot);
-    add(*line, SettingsText::label(position.title(), 13, QFont::Normal, Palette::ink()));
+    add(*line, SettingsText::label(position.title(), 13, QFont::Normal, &Palette::ink));
     line->addStretch(1);
     column->addLayout(line);
     // Choosing another tile unchooses this one, which the miniature's border shows too.

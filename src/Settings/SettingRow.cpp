@@ -18,9 +18,9 @@ SettingRow::SettingRow(
     row->setSpacing(16);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(SettingsText::label(title, 13, QFont::Normal, Palette::ink()));
+    texts->addWidget(SettingsText::label(title, 13, QFont::Normal, &Palette::ink));
     if (caption) {
-        m_caption = SettingsText::label(*caption, 12, QFont::Normal, Palette::secondary(), true);
+        m_caption = SettingsText::label(*caption, 12, QFont::Normal, &Palette::secondary, true);
         texts->addWidget(m_caption);
     }
     row->addLayout(texts, 1);

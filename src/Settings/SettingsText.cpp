@@ -7,7 +7,7 @@
 namespace quendle {
 
 QLabel* SettingsText::label(
-    const QString& text, double size, QFont::Weight weight, const QColor& colour, bool wraps)
+    const QString& text, double size, QFont::Weight weight, TextColour::Member colour, bool wraps)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -18,18 +18,16 @@ QLabel* SettingsText::label(
 }
 
 QLabel* SettingsText::monospaced(
-    const QString& text, double size, QFont::Weight weight, const QColor& colour)
+    const QString& text, double size, QFont::Weight weight, TextColour::Member colour)
 {
     QLabel* label = SettingsText::label(text, size, weight, colour);
     label->setFont(DesignFont::monospaced(size, weight));
     return label;
 }
 
-void SettingsText::recolour(QLabel& label, const QColor& colour)
+void SettingsText::recolour(QLabel& label, TextColour::Member colour)
 {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label.setPalette(palette);
+    TextColour::set(label, colour);
 }
 
 } // namespace quendle

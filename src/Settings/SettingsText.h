@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "DesignSystem/TextColour.h"
+
 #include <QFont>
 #include <QString>
 
@@ -9,16 +10,16 @@ class QLabel;
 namespace quendle {
 
 // The plain texts of the settings tabs: shown exactly as given, in a fixed pixel size and a
-// palette colour read when the tab is built (a tab is built afresh each time it is shown).
+// palette colour that follows the scheme.
 class SettingsText {
 public:
     SettingsText() = delete;
 
     static QLabel* label(const QString& text, double size, QFont::Weight weight,
-        const QColor& colour, bool wraps = false);
+        TextColour::Member colour, bool wraps = false);
     static QLabel* monospaced(
-        const QString& text, double size, QFont::Weight weight, const QColor& colour);
-    static void recolour(QLabel& label, const QColor& colour);
+        const QString& text, double size, QFont::Weight weight, TextColour::Member colour);
+    static void recolour(QLabel& label, TextColour::Member colour);
 };
 
 } // namespace quendle

@@ -1,7 +1,7 @@
 #include "SettingsWindowController.h"
 
-#include "DesignSystem/Palette.h"
 #include "DesignSystem/WindowAccessible.h"
+#include "DesignSystem/WindowColours.h"
 #include "Platform/Application/WindowActivation.h"
 #include "Support/Localized.h"
 
@@ -46,10 +46,7 @@ void SettingsWindowController::makeWindow()
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     WindowAccessible::install();
     m_window->setWindowTitle(localized("Quendle Settings"));
-    QPalette palette = m_window->palette();
-    palette.setColor(QPalette::Window, Palette::window());
-    m_window->setPalette(palette);
-    m_window->setAutoFillBackground(true);
+    WindowColours::follow(*m_window);
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SettingsView(m_hotkeys, m_selection));

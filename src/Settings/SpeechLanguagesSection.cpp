@@ -5,10 +5,10 @@
 #include "DesignSystem/CheckMark.h"
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/GroupHeading.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PillSwitch.h"
-#include "Onboarding/FieldFrame.h"
 #include "Settings/GeneralTabModel.h"
 #include "Settings/KeptFocus.h"
 #include "Settings/SelectableRow.h"
@@ -20,6 +20,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -50,14 +51,30 @@ public:
         row->setContentsMargins(9, 0, 9, 0);
         row->setSpacing(7);
         add(*row, new CheckMark(isOn));
-        auto* name = SettingsText::label(text(), 13, QFont::Normal, Palette::ink());
+        auto* name = SettingsText::label(text(), 13, QFont::Normal, &Palette::ink);
         name->setMinimumWidth(10);
         add(*row, name, 1);
         if (const auto native = SpokenLanguages::nativeName(code, QLocale()))
-            add(*row, SettingsText::label(*native, 11.5, QFont::Normal, Palette::secondary()));
+            add(*row, SettingsText::label(*native, 11.5, QFont::Normal, &Palette::secondary));
     }
 
 protected:
+    // Up and Down go to the tile above or below, as in any grid; Left and Right along the row.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int rows = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+        auto* grid
+            = parentWidget() ? qobject_cast<QGridLayout*>(parentWidget()->layout()) : nullptr;
+        if (rows == 0 || !grid || event->modifiers() != Qt::NoModifier) {
+            SelectableRow::keyPressEvent(event);
+            return;
+        }
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(this), &row, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem* next = grid->itemAtPosition(row + rows, column); next && next->widget())
+            next->widget()->setFocus(Qt::TabFocusReason);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -116,7 +133,7 @@ SpeechLanguagesSection::SpeechLanguagesSection(GeneralTabModel& model, QWidget* 
     heading->setSpacing(16);
     heading->addWidget(new GroupHeading(localized("Speech languages")), 0, Qt::AlignBaseline);
     heading->addStretch(1);
-    m_summary = SettingsText::label(QString(), 12, QFont::Normal, Palette::secondary());
+    m_summary = SettingsText::label(QString(), 12, QFont::Normal, &Palette::secondary);
     heading->addWidget(m_summary, 0, Qt::AlignBaseline);
     column->addLayout(heading);
 
@@ -166,7 +183,7 @@ QWidget* SpeechLanguagesSection::makePicker()
     column->setSpacing(9);
     auto* countLine = new QHBoxLayout;
     countLine->setSpacing(12);
-    m_count = SettingsText::label(QString(), 12, QFont::Normal, Palette::secondary());
+    m_count = SettingsText::label(QString(), 12, QFont::Normal, &Palette::secondary);
     countLine->addWidget(m_count);
     countLine->addStretch(1);
     countLine->addWidget(makeSearchField());
@@ -181,7 +198,7 @@ QWidget* SpeechLanguagesSection::makePicker()
     column->addWidget(m_grid);
     m_emptyNote = SettingsText::label(localized("That language is not in the list. With automatic "
                                                 "detection others are recognised too."),
-        12, QFont::Normal, Palette::secondary(), true);
+        12, QFont::Normal, &Palette::secondary, true);
     m_emptyNote->setObjectName(QStringLiteral("emptyNote"));
     column->addWidget(m_emptyNote);
     m_picker->setGraphicsEffect(new QGraphicsOpacityEffect(m_picker));
@@ -218,27 +235,42 @@ void SpeechLanguagesSection::refresh()
     rebuildGrid();
 }
 
-// A clicked tile may be the one that goes, so tiles leave once their events are done.
+// A clicked tile may be the one that goes, so tiles leave once their events are done. The
+// new tiles come first, so that the focus of a tile goes straight to its new make without
+// passing through the controls after the grid.
 void SpeechLanguagesSection::rebuildGrid()
 {
     const KeptFocus focus(*m_grid);
-    for (const auto& old : m_tiles) {
-        if (!old)
-            continue;
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
-    }
-    m_tiles.clear();
+    const QWidget* focused = m_grid->window()->focusWidget();
+    const QString focusedCode
+        = focused && m_grid->isAncestorOf(focused) ? focused->objectName() : QString();
+    std::vector<QPointer<QWidget>> old;
+    old.swap(m_tiles);
+    for (const auto& tile : old)
+        if (tile)
+            m_gridLayout->removeWidget(tile);
     const QStringList codes = m_order.visible(m_model.spokenLanguages(), m_search->text());
     // Tiles made now would otherwise be reached by Tab after everything else in the window.
     QWidget* previous = m_search;
     for (int i = 0; i < codes.size(); ++i) {
         QWidget* made = tile(codes[i]);
         m_gridLayout->addWidget(made, i / 3, i % 3);
+        // At once: a grid made while its section comes into view would show its tiles only
+        // after the page had been laid out without them, all squeezed into one row; and the
+        // tile that was pressed hands its focus to its new make right now.
+        made->show();
         QWidget::setTabOrder(previous, made);
         previous = made;
         m_tiles.emplace_back(made);
+        if (codes[i] == focusedCode)
+            made->setFocus(Qt::OtherFocusReason);
+    }
+    for (const auto& tile : old) {
+        if (!tile)
+            continue;
+        tile->hide();
+        tile->setParent(nullptr);
+        tile->deleteLater();
     }
     m_emptyNote->setVisible(codes.isEmpty());
     focus.restore(*m_grid);

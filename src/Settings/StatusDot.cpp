@@ -4,14 +4,14 @@
 
 namespace quendle {
 
-StatusDot::StatusDot(const QColor& colour, QWidget* parent)
+StatusDot::StatusDot(TextColour::Member colour, QWidget* parent)
     : QWidget(parent)
     , m_colour(colour)
 {
     setFixedSize(7, 7);
 }
 
-void StatusDot::setColour(const QColor& colour)
+void StatusDot::setColour(TextColour::Member colour)
 {
     if (m_colour == colour)
         return;
@@ -24,7 +24,7 @@ void StatusDot::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_colour);
+    painter.setBrush(m_colour());
     painter.drawEllipse(QRectF(rect()));
 }
 

@@ -1,25 +1,27 @@
 #pragma once
 
-#include <QColor>
+#include "DesignSystem/TextColour.h"
+
 #include <QWidget>
 
 namespace quendle {
 
-// A filled circle 7 points wide in a colour its owner sets: the state of a key or a permission.
+// A filled circle 7 points wide in a palette colour its owner sets, read as it is
+// drawn: the state of a key or a permission.
 class StatusDot final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit StatusDot(const QColor& colour, QWidget* parent = nullptr);
+    explicit StatusDot(TextColour::Member colour, QWidget* parent = nullptr);
 
-    const QColor& colour() const { return m_colour; }
-    void setColour(const QColor& colour);
+    QColor colour() const { return m_colour(); }
+    void setColour(TextColour::Member colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor m_colour;
+    TextColour::Member m_colour;
 };
 
 } // namespace quendle

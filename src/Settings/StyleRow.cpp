@@ -22,9 +22,9 @@ StyleRow::StyleRow(TextStyle style, bool isSelected, std::function<void()> actio
     auto* dot = new RadioDot(isSelected);
     connect(this, &QAbstractButton::toggled, dot, &RadioDot::setOn);
     add(*row, dot, 0, Qt::AlignVCenter);
-    add(*row, SettingsText::label(style.sample(), 13, QFont::Normal, Palette::ink(), true), 1);
+    add(*row, SettingsText::label(style.sample(), 13, QFont::Normal, &Palette::ink, true), 1);
     row->addSpacing(8);
-    add(*row, SettingsText::label(style.displayName(), 12, QFont::Normal, Palette::secondary()));
+    add(*row, SettingsText::label(style.displayName(), 12, QFont::Normal, &Palette::secondary));
 }
 
 } // namespace quendle

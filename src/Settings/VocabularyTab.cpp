@@ -4,10 +4,10 @@
 #include "DesignSystem/Card.h"
 #include "DesignSystem/CardDivider.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/GroupHeading.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PillSwitch.h"
-#include "Onboarding/FieldFrame.h"
 #include "Settings/ChoiceRow.h"
 #include "Settings/KeptFocus.h"
 #include "Settings/SettingRow.h"
@@ -33,7 +33,7 @@ QLayout* heading(const QString& text, const QString& note)
     row->addWidget(new GroupHeading(text), 0, Qt::AlignBaseline);
     row->addStretch(1);
     row->addWidget(
-        SettingsText::label(note, 12, QFont::Normal, Palette::tertiary()), 0, Qt::AlignBaseline);
+        SettingsText::label(note, 12, QFont::Normal, &Palette::tertiary), 0, Qt::AlignBaseline);
     return row;
 }
 
@@ -111,7 +111,7 @@ QWidget* VocabularyTab::makeTermsBlock()
     auto* note = SettingsText::label(localized("Sent with the audio, so transcription spells them "
                                                "correctly — this helps even with clean-up "
                                                "switched off."),
-        12, QFont::Normal, Palette::secondary(), true);
+        12, QFont::Normal, &Palette::secondary, true);
     note->setContentsMargins(2, 0, 2, 0);
     column->addWidget(note);
     return block;

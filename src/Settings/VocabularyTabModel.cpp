@@ -1,6 +1,6 @@
 #include "VocabularyTabModel.h"
 
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/Text.h"
 
 namespace quendle {

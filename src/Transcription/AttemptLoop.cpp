@@ -17,10 +17,10 @@ QCoro::Task<QString> AttemptLoop::run(
         } catch (const AttemptFailure& thrown) {
             failure = thrown;
         }
-        if (!policy.shouldRetry(failure->error, number))
+        const std::optional<double> wait = policy.delay(number, failure->retryAfter);
+        if (!policy.shouldRetry(failure->error, number) || !wait)
             throw failure->error;
-        const bool slept
-            = co_await clock.sleep(fromSeconds(policy.delay(number, failure->retryAfter)), token);
+        const bool slept = co_await clock.sleep(fromSeconds(*wait), token);
         if (!slept || token.isCancelled())
             throw TranscriptionError::cancelled();
     }

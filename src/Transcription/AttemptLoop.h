@@ -17,8 +17,9 @@ public:
     // AttemptFailure for the loop to judge; anything else it throws passes through unchanged.
     using Attempt = std::function<QCoro::Task<QString>(int attempt)>;
 
-    // Runs `attempt` until it succeeds or the policy gives up, sleeping on `clock` between
-    // tries. Throws the last failure's TranscriptionError, or `cancelled` when `token` is
+    // Runs `attempt` until it succeeds or the policy gives up (at once when the server asks for a
+    // longer wait than the policy sits through), sleeping on `clock` between tries. Throws the
+    // last failure's TranscriptionError, or `cancelled` when `token` is
     // cancelled before the first request, during a wait or after one. At most maxAttempts
     // requests and maxAttempts − 1 waits.
     static QCoro::Task<QString> run(

@@ -1,6 +1,5 @@
 #include "RetryPolicy.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace quendle {
@@ -22,10 +21,12 @@ bool RetryPolicy::shouldRetry(const TranscriptionError& error, int attempt) cons
     }
 }
 
-double RetryPolicy::delay(int attempt, std::optional<double> retryAfter) const
+std::optional<double> RetryPolicy::delay(int attempt, std::optional<double> retryAfter) const
 {
+    if (retryAfter && *retryAfter > longestRetryAfter)
+        return std::nullopt;
     if (retryAfter && std::isfinite(*retryAfter) && *retryAfter > 0)
-        return std::min(*retryAfter, longestRetryAfter);
+        return *retryAfter;
     return baseDelay * std::exp2(double(attempt - 1));
 }
 

@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <cerrno>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace quendle {
@@ -18,14 +19,16 @@ struct LaterDeleter {
 
 struct Progress {
     bool timedOut = false;
+    bool tooSlow = false;
     bool tooLarge = false;
     std::optional<int> refusedStatus;
     QString writeFailure;
+    bool noSpace = false; // the write failed for want of room
     qint64 written = 0;
 
     bool stopped() const
     {
-        return timedOut || tooLarge || refusedStatus || !writeFailure.isEmpty();
+        return timedOut || tooSlow || tooLarge || refusedStatus || !writeFailure.isEmpty();
     }
 };
 
@@ -38,12 +41,15 @@ void stop(QNetworkReply& reply)
 
 // A device may take only part of a chunk (a disk that has just filled up); writing the rest
 // then fails with the reason. Empty when the whole chunk went in.
-QString writeWhole(QIODevice& sink, const QByteArray& chunk)
+QString writeWhole(QIODevice& sink, const QByteArray& chunk, bool& noSpace)
 {
     for (qint64 written = 0; written < chunk.size();) {
+        errno = 0;
         const qint64 taken = sink.write(chunk.constData() + written, chunk.size() - written);
-        if (taken <= 0)
+        if (taken <= 0) {
+            noSpace = errno == ENOSPC || errno == EDQUOT;
             return sink.errorString();
+        }
         written += taken;
     }
     return {};
@@ -71,7 +77,7 @@ void drain(QNetworkReply& reply, QIODevice& sink, qint64 cap, Progress& progress
         stop(reply);
         return;
     }
-    progress.writeFailure = writeWhole(sink, chunk);
+    progress.writeFailure = writeWhole(sink, chunk, progress.noSpace);
     if (!progress.writeFailure.isEmpty()) {
         stop(reply);
         return;
@@ -79,11 +85,38 @@ void drain(QNetworkReply& reply, QIODevice& sink, qint64 cap, Progress& progress
     progress.written += chunk.size();
 }
 
+// Every minute counts what arrived in it; the bounds of time end the transfer whatever comes.
+std::vector<Timer> watch(Clock& clock, QNetworkReply* reply, const UpdateDownload::Bounds& bounds,
+    const std::shared_ptr<Progress>& progress)
+{
+    std::vector<Timer> timers;
+    if (bounds.whole) {
+        timers.push_back(clock.singleShot(*bounds.whole, [reply, progress] {
+            progress->timedOut = true;
+            reply->abort();
+        }));
+    }
+    if (bounds.floorPerMinute > 0) {
+        auto counted = std::make_shared<qint64>(0);
+        timers.push_back(clock.repeating(
+            std::chrono::minutes(1), [reply, progress, counted, floor = bounds.floorPerMinute] {
+                const qint64 inThisMinute = progress->written - *counted;
+                *counted = progress->written;
+                if (inThisMinute >= floor)
+                    return;
+                progress->tooSlow = true;
+                reply->abort();
+            }));
+    }
+    return timers;
+}
+
 } // namespace
 
 QCoro::Task<> UpdateDownload::get(std::shared_ptr<QNetworkAccessManager> network, Clock& clock,
-    QUrl url, QIODevice& sink, qint64 cap, Duration timeout)
+    QUrl url, QIODevice& sink, Bounds bounds)
 {
+    const qint64 cap = bounds.cap;
     QNetworkRequest request(url);
     request.setAttribute(
         QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -94,10 +127,11 @@ QCoro::Task<> UpdateDownload::get(std::shared_ptr<QNetworkAccessManager> network
     QNetworkReply* const pending = reply.get();
     auto progress = std::make_shared<Progress>();
     auto noProgress = std::make_shared<Timer>();
-    *noProgress = clock.singleShot(timeout, [pending, progress] {
+    *noProgress = clock.singleShot(bounds.stall, [pending, progress] {
         progress->timedOut = true;
         pending->abort();
     });
+    std::vector<Timer> bounded = watch(clock, pending, bounds, progress);
     const auto onData = [pending, &sink, cap, progress, noProgress] {
         noProgress->restart();
         drain(*pending, sink, cap, *progress);
@@ -107,13 +141,18 @@ QCoro::Task<> UpdateDownload::get(std::shared_ptr<QNetworkAccessManager> network
     const bool finished = co_await qCoro(pending).waitForFinished();
     Q_UNUSED(finished);
     noProgress->stop();
+    bounded.clear();
     QObject::disconnect(pending, nullptr, nullptr, nullptr);
     if (pending->error() == QNetworkReply::NoError)
         drain(*pending, sink, cap, *progress);
     if (progress->timedOut)
         throw Updater::TransportError(QStringLiteral("The request timed out."));
+    if (progress->tooSlow)
+        throw Updater::TransportError(QStringLiteral("The download is too slow."));
     if (progress->tooLarge)
         throw Updater::UpdateError(Updater::UpdateError::Kind::tooLarge);
+    if (progress->noSpace)
+        throw Updater::NoSpaceError(progress->writeFailure);
     if (!progress->writeFailure.isEmpty())
         throw Updater::SystemError(progress->writeFailure);
     const QVariant status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -4,6 +4,7 @@
 
 #include <QUrl>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QIODevice;
@@ -15,12 +16,21 @@ namespace quendle {
 // whole in memory on its way to the disk: no cache, no redirect followed.
 class UpdateDownload {
 public:
-    // Throws Updater::TransportError when no whole answer came (also after `timeout` without
-    // a byte of progress), Updater::UpdateError `badResponse` for a status other than 200 and
-    // `tooLarge` past `cap` bytes, Updater::SystemError when the device takes no more. The
+    // What a host may cost: a host that sends a byte now and then must not keep a transfer
+    // going for ever.
+    struct Bounds {
+        qint64 cap = 0; // bytes of the body
+        Duration stall {}; // the longest wait for the next byte
+        std::optional<Duration> whole; // the longest the whole transfer may take
+        qint64 floorPerMinute = 0; // the fewest bytes that must arrive in each whole minute
+    };
+
+    // Throws Updater::TransportError when no whole answer came (also past a bound of time or
+    // below the floor rate), Updater::UpdateError `badResponse` for a status other than 200
+    // and `tooLarge` past the cap, Updater::SystemError when the device takes no more. The
     // device must outlive the task.
     static QCoro::Task<> get(std::shared_ptr<QNetworkAccessManager> network, Clock& clock, QUrl url,
-        QIODevice& sink, qint64 cap, Duration timeout);
+        QIODevice& sink, Bounds bounds);
 };
 
 } // namespace quendle

@@ -1,8 +1,9 @@
 #include "UpdateFeed.h"
 
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Support/JsonReader.h"
 
+#include <QRegularExpression>
 #include <array>
 
 namespace quendle {
@@ -36,6 +37,15 @@ std::array<qint64, 3> requiredVersion(const QString& text)
     return numbers;
 }
 
+// The feed is not signed: its version reaches the menu and the question as it stands, so it may
+// only be a version, never a sentence of the host's choosing.
+bool isPlainVersion(const QString& version)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A[A-Za-z0-9.+-]{1,%1}\\z").arg(UpdateFeed::maxVersionLength));
+    return pattern.match(version).hasMatch();
+}
+
 } // namespace
 
 UpdateFeed UpdateFeed::decode(const QByteArray& json)
@@ -45,6 +55,8 @@ UpdateFeed UpdateFeed::decode(const QByteArray& json)
         throw DecodingError(QStringLiteral("the feed is not a JSON object"));
     UpdateFeed feed;
     feed.version = required(reader->string(QStringLiteral("version")), "version");
+    if (!isPlainVersion(feed.version))
+        throw DecodingError(QStringLiteral("the feed's \"version\" is not a short version"));
     feed.build = required(reader->integer(QStringLiteral("build")), "build");
     const QString url = required(reader->string(QStringLiteral("url")), "url");
     feed.url = QUrl(url, QUrl::StrictMode);

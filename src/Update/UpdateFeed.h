@@ -28,7 +28,11 @@ struct UpdateFeed {
         using DescribedError::DescribedError;
     };
 
-    // Decodes one feed document: "version", "build" (a JSON integer), "url" (a valid URL),
+    // The longest version text a feed may announce.
+    static constexpr int maxVersionLength = 32;
+
+    // Decodes one feed document: "version" (at most 32 letters, digits, dots, dashes and plus
+    // signs), "build" (a JSON integer), "url" (a valid URL),
     // "sha256" and an optional "minimumSystem"; other keys are ignored. Throws DecodingError.
     static UpdateFeed decode(const QByteArray& json);
 

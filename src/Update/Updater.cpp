@@ -69,6 +69,27 @@ bool writable(const QString& path)
     return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
+// What the archive says it unpacks to must fit on the disk before an entry is written, and
+// nothing beyond it is ever written.
+ZipExtractor::Limits roomToUnpack(const QByteArray& archive, const QString& staging)
+{
+    ZipExtractor::Limits limits;
+    const ZipExtractor::Declared declared = ZipExtractor::declaredSize(archive);
+    if (declared.bytes > limits.maxBytes || declared.entries > limits.maxEntries)
+        throw Updater::UpdateError(Updater::UpdateError::Kind::tooLarge);
+    // Each entry takes at least a block of its own.
+    constexpr qint64 blockSize = 4096;
+    const qint64 needed = declared.bytes + declared.entries * blockSize;
+    const qint64 available = QStorageInfo(staging).bytesAvailable();
+    if (available >= 0 && needed > available)
+        throw Updater::NoSpaceError(
+            QStringLiteral("not enough free space: the update unpacks to %1 bytes, %2 are free")
+                .arg(needed)
+                .arg(available));
+    limits.maxBytes = declared.bytes;
+    return limits;
+}
+
 // Checks the archive's bytes before a single entry is unpacked, then the bundle it unpacks to;
 // runs off the main thread. Returns the new bundle's path.
 QString proveAndUnpack(const UpdateFeed& feed, const QByteArray& signatureText,
@@ -78,7 +99,13 @@ QString proveAndUnpack(const UpdateFeed& feed, const QByteArray& signatureText,
     QFile file(QDir(staging).filePath(QStringLiteral("update.zip")));
     if (!file.open(QIODevice::ReadOnly))
         throw Updater::SystemError(file.errorString());
-    const QByteArray archive = file.readAll();
+    // Mapped, not read: the archive's pages come from the disk as the checks need them and
+    // never all sit in memory at once.
+    uchar* const mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    if (file.size() > 0 && !mapped)
+        throw Updater::SystemError(file.errorString());
+    const QByteArray archive
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), mapped ? file.size() : 0);
     const QByteArray digest = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
     if (QString::fromLatin1(digest) != feed.sha256.toLower())
         throw Error(Error::Kind::checksumMismatch);
@@ -87,7 +114,7 @@ QString proveAndUnpack(const UpdateFeed& feed, const QByteArray& signatureText,
     if (signed_ != CodeSignature::valid)
         throw Error(Error::Kind::signature, signed_);
     const QString unpacked = QDir(staging).filePath(QStringLiteral("unpacked"));
-    ZipExtractor::extract(archive, unpacked);
+    ZipExtractor::extract(archive, unpacked, roomToUnpack(archive, staging));
     const QString bundle = QDir(unpacked).filePath(bundleName);
     const QFileInfo found(bundle);
     if (!found.isDir() || found.isSymLink())
@@ -123,6 +150,11 @@ Updater::UpdateError::UpdateError(Kind kind, qint32 status)
     : m_kind(kind)
     , m_status(status)
 {
+}
+
+bool Updater::UpdateError::isRefusal() const
+{
+    return m_kind == Kind::checksumMismatch || m_kind == Kind::signature;
 }
 
 QString Updater::UpdateError::localizedDescription() const
@@ -260,6 +292,12 @@ void Updater::finishCheck(const State& before, const std::optional<UpdateFeed>& 
         return;
     const bool acceptable = feed->isNewer(currentBuild()) && feed->isTrustedSource(m_feedHost)
         && feed->runs(runningSystemVersion());
+    if (acceptable && wasRefused(*feed)) {
+        setState(State::idle());
+        if (userInitiated)
+            offerFailureDownload(*feed);
+        return;
+    }
     if (acceptable) {
         setState(State::available(*feed));
         if (userInitiated)
@@ -283,7 +321,7 @@ QCoro::Task<UpdateFeed> Updater::fetch(
     QBuffer body;
     body.open(QIODevice::WriteOnly);
     co_await UpdateDownload::get(
-        std::move(network), clock, location, body, maxFeedSize, feedTimeout);
+        std::move(network), clock, location, body, { maxFeedSize, feedTimeout, feedDeadline, 0 });
     co_return UpdateFeed::decode(body.data());
 }
 
@@ -313,7 +351,7 @@ bool Updater::askToInstall(const UpdateFeed& feed)
         offerDownload(localized("Quendle can't update itself here."),
             localized(
                 "Download the new version from the site and unpack it into your home folder."),
-            feed);
+            downloadPage(feed, false, m_feedHost));
         return false;
     }
     if (m_isBusy()) {
@@ -342,8 +380,7 @@ QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
     if (!self)
         co_return;
     QTemporaryDir staging(StagingFolders::nameTemplate(bundle));
-    // Set when a step failed, with what the log says of it (which may be empty).
-    std::optional<QString> failure;
+    std::exception_ptr failed;
     try {
         if (!staging.isValid())
             throw SystemError(
@@ -353,17 +390,18 @@ QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
         if (!self)
             co_return;
         ApplicationBundle::replace(bundle, incoming);
-    } catch (const std::exception& error) {
-        failure = Error::describe(error);
+    } catch (...) {
+        failed = std::current_exception();
     }
     if (!self)
         co_return;
-    if (failure) {
+    if (failed) {
         // The alert may stay up for long; nothing of the refused update stays meanwhile.
         staging.remove();
-        self->installationFailed(feed, *failure);
+        self->installationFailed(feed, failureOf(failed));
         co_return;
     }
+    std::optional<QString> failure;
     updateLog().log(QStringLiteral("installed build %1, relaunching").arg(feed.build));
     const Handover handover = self->m_handover;
     try {
@@ -384,13 +422,14 @@ QCoro::Task<QString> Updater::download(std::shared_ptr<QNetworkAccessManager> ne
 {
     QBuffer signature;
     signature.open(QIODevice::WriteOnly);
-    co_await UpdateDownload::get(
-        network, clock, signatureAddress(feed.url), signature, maxSignatureSize, downloadTimeout);
+    co_await UpdateDownload::get(network, clock, signatureAddress(feed.url), signature,
+        { maxSignatureSize, downloadTimeout, std::nullopt, downloadFloorPerMinute });
     QFile archive(QDir(staging).filePath(QStringLiteral("update.zip")));
-    if (!archive.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write that fails says why at once, and not a later flush.
+    if (!archive.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw SystemError(archive.errorString());
-    co_await UpdateDownload::get(
-        network, clock, feed.url, archive, maxArchiveSize, downloadTimeout);
+    co_await UpdateDownload::get(network, clock, feed.url, archive,
+        { maxArchiveSize, downloadTimeout, std::nullopt, downloadFloorPerMinute });
     if (!archive.flush())
         throw SystemError(archive.errorString());
     archive.close();
@@ -404,14 +443,40 @@ QCoro::Task<QString> Updater::download(std::shared_ptr<QNetworkAccessManager> ne
     co_return proved.first;
 }
 
-void Updater::installationFailed(const UpdateFeed& feed, const QString& failure)
+// An archive refused for what it is would be refused again: it is not offered until the feed
+// announces another.
+Updater::Failure Updater::failureOf(const std::exception_ptr& error)
 {
-    updateLog().error(QStringLiteral("install failed: %1").arg(failure));
-    setState(State::available(feed));
+    try {
+        std::rethrow_exception(error);
+    } catch (const UpdateError& failure) {
+        return { failure.localizedDescription(), failure.isRefusal(), false };
+    } catch (const NoSpaceError& failure) {
+        return { failure.localizedDescription(), false, true };
+    } catch (const std::exception& failure) {
+        return { Error::describe(failure), false, false };
+    } catch (...) {
+        return { Error::describe(error), false, false };
+    }
+}
+
+void Updater::installationFailed(const UpdateFeed& feed, const Failure& failure)
+{
+    updateLog().error(QStringLiteral("install failed: %1").arg(failure.logged));
+    if (failure.refused)
+        m_refused = Refusal { feed.url, feed.sha256.toLower() };
+    setState(failure.refused ? State::idle() : State::available(feed));
+    offerFailureDownload(feed, failure.noSpace);
+}
+
+void Updater::offerFailureDownload(const UpdateFeed& feed, bool noSpace)
+{
     offerDownload(localized("The update could not be installed."),
-        localized(
-            "Nothing was changed. Try again later or download the new version from the site."),
-        feed);
+        noSpace ? localized("There is not enough free space on the disk. Free up some space and "
+                            "try again, or download the new version from the site.")
+                : localized("Nothing was changed. Try again later or download the new version "
+                            "from the site."),
+        downloadPage(feed, true, m_feedHost));
 }
 
 // The new bundle is in place but this process could not hand over to it: the old code goes on
@@ -424,22 +489,29 @@ void Updater::relaunchFailed(const UpdateFeed& feed, const QString& failure)
         localized("Quit Quendle and start it again to use the new version."));
 }
 
+bool Updater::wasRefused(const UpdateFeed& feed) const
+{
+    return m_refused && m_refused->url == feed.url && m_refused->sha256 == feed.sha256.toLower();
+}
+
 void Updater::alert(const QString& title, const QString& message)
 {
     m_alerts->message(title, message);
 }
 
-void Updater::offerDownload(const QString& title, const QString& message, const UpdateFeed& feed)
+void Updater::offerDownload(const QString& title, const QString& message, const QUrl& page)
 {
     if (m_alerts->ask(title, message, localized("Download"), localized("Close")))
-        m_alerts->open(downloadPage(feed, m_feedHost));
+        m_alerts->open(page);
 }
 
-// The archive the feed named is the one the user unpacks by hand; only an address in the
-// maker's download area goes to the browser.
-QUrl Updater::downloadPage(const UpdateFeed& feed, const QUrl& host)
+// Where this copy cannot update itself, the archive the feed named is the one the user unpacks
+// by hand, when it lies in the maker's download area on the host's own port. After a refusal
+// the archive is the very file the program would not install: the user gets the site's page.
+QUrl Updater::downloadPage(const UpdateFeed& feed, bool refused, const QUrl& host)
 {
-    if (feed.isTrustedSource(host))
+    constexpr int httpsPort = 443;
+    if (!refused && feed.isTrustedSource(host) && feed.url.port(httpsPort) == host.port(httpsPort))
         return feed.url;
     return host.resolved(QUrl(QStringLiteral("/download/")));
 }

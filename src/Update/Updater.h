@@ -69,6 +69,8 @@ public:
         };
         explicit UpdateError(Kind kind, qint32 status = 0);
         Kind kind() const { return m_kind; }
+        // The archive is not the maker's: its checksum or its signature failed.
+        bool isRefusal() const;
         QString localizedDescription() const override;
 
     private:
@@ -84,6 +86,12 @@ public:
 
     // A file or process operation that failed, with the system's reason.
     class SystemError final : public DescribedError {
+    public:
+        using DescribedError::DescribedError;
+    };
+
+    // The disk has no room for the update, with the system's reason or the sizes.
+    class NoSpaceError final : public DescribedError {
     public:
         using DescribedError::DescribedError;
     };
@@ -125,9 +133,10 @@ public:
 
     // Why the bundle at that path cannot be replaced in place, or nothing.
     static std::optional<QString> installBlocker(const QString& bundlePath);
-    // What a manual installation downloads: the feed's archive, or the host's download area
-    // when the feed names an archive elsewhere.
-    static QUrl downloadPage(const UpdateFeed& feed, const QUrl& host = UpdateFeed::makerHost());
+    // What a manual installation downloads: the feed's archive where nothing was refused and
+    // it lies in the host's download area (on the host's port), else the host's download page.
+    static QUrl downloadPage(
+        const UpdateFeed& feed, bool refused, const QUrl& host = UpdateFeed::makerHost());
     // The detached signature's address: the archive's with ".sig" appended.
     static QUrl signatureAddress(const QUrl& archive);
     // Starts the shell that waits, for a bounded time, until the process `processId` has
@@ -146,8 +155,13 @@ public:
     static constexpr std::chrono::seconds firstCheckDelay { 30 };
     static constexpr std::chrono::seconds checkInterval { 86'400 };
     static constexpr std::chrono::seconds feedTimeout { 20 };
+    // The whole check, however the host sends its bytes.
+    static constexpr std::chrono::seconds feedDeadline { 60 };
     static constexpr std::chrono::seconds downloadTimeout { 60 };
-    static constexpr qint64 maxArchiveSize = qint64(512) << 20;
+    // A download that brings less than this in a minute (8 KiB a second) has failed.
+    static constexpr qint64 downloadFloorPerMinute = qint64(8 * 1024) * 60;
+    // The largest archive an update may have (256 MiB), as the README says.
+    static constexpr qint64 maxArchiveSize = qint64(256) << 20;
     static constexpr qint64 maxSignatureSize = 4096;
     // Far above any real feed; the feed is not signed, so its host must not fill the memory.
     static constexpr qint64 maxFeedSize = 64 * 1024;
@@ -170,10 +184,19 @@ private:
     static QCoro::Task<> runInstallation(QPointer<Updater> self, UpdateFeed feed);
     static QCoro::Task<QString> download(std::shared_ptr<QNetworkAccessManager> network,
         Clock& clock, QList<QByteArray> keys, UpdateFeed feed, QString bundlePath, QString staging);
-    void installationFailed(const UpdateFeed& feed, const QString& failure);
+    // Why an installation failed: what the log says, and what the user may do about it.
+    struct Failure {
+        QString logged;
+        bool refused = false; // the archive is not the maker's
+        bool noSpace = false;
+    };
+    static Failure failureOf(const std::exception_ptr& error);
+    void installationFailed(const UpdateFeed& feed, const Failure& failure);
+    void offerFailureDownload(const UpdateFeed& feed, bool noSpace = false);
+    bool wasRefused(const UpdateFeed& feed) const;
     void relaunchFailed(const UpdateFeed& feed, const QString& failure);
     void alert(const QString& title, const QString& message);
-    void offerDownload(const QString& title, const QString& message, const UpdateFeed& feed);
+    void offerDownload(const QString& title, const QString& message, const QUrl& page);
 
     Clock& m_clock;
     QUrl m_feedHost;
@@ -185,6 +208,12 @@ private:
     std::function<bool()> m_isBusy = [] { return false; };
     QList<QByteArray> m_publicKeys;
     Handover m_handover;
+    // The archive last refused for its checksum or signature.
+    struct Refusal {
+        QUrl url;
+        QString sha256;
+    };
+    std::optional<Refusal> m_refused;
     TaskHandle m_schedule;
     // Set while the installation question (or an alert before it) is up, so that a second
     // one cannot open behind it and install twice.

@@ -2,7 +2,7 @@
 
 #include "Account/ServerError.h"
 #include "Platform/Defaults/UserDefaults.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Transcription/MultipartBody.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"

@@ -1,10 +1,11 @@
 #include "Account/ServerTextPolisher.h"
 #include "Account/ServerTranscriptionClient.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Transcription/MultipartBody.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
+#include "servers/ScriptedHttpServer.h"
 #include "support/FinishTask.h"
 #include "support/OwnNetwork.h"
 
@@ -145,7 +146,7 @@ TEST_F(ServerProvidersTest, AnUnavailableServiceIsTriedThreeTimesWithThePolicysW
     EXPECT_EQ(service.requests(transcribe).size(), 3);
 }
 
-TEST_F(ServerProvidersTest, TheServicesWaitIsHonouredUpToTheCap)
+TEST_F(ServerProvidersTest, TheServicesWaitIsHonoured)
 {
     struct Case {
         const char* name;
@@ -158,8 +159,7 @@ TEST_F(ServerProvidersTest, TheServicesWaitIsHonouredUpToTheCap)
         { "five seconds in the header", header, 5.0 },
         { "zero seconds uses the policy", Answer::json(503, R"({"error":"busy","retry_after":0})"),
             0.5 },
-        { "a day is capped", Answer::json(503, R"({"error":"busy","retry_after":86400})"),
-            RetryPolicy::longestRetryAfter },
+        { "a minute", Answer::json(503, R"({"error":"busy","retry_after":60})"), 60.0 },
     };
     for (const Case& c : cases) {
         service.enqueue(polish, c.answer);
@@ -170,6 +170,40 @@ TEST_F(ServerProvidersTest, TheServicesWaitIsHonouredUpToTheCap)
         ASSERT_TRUE(call.waitUntilDone()) << c.name;
         EXPECT_EQ(call.result(), QStringLiteral("Hello from the service.")) << c.name;
     }
+}
+
+// Longer than a dictation sits through: the dictation ends at once with the service's sentence.
+TEST_F(ServerProvidersTest, AWaitLongerThanAMinuteEndsTheCallAtOnce)
+{
+    service.enqueue(polish, Answer::json(503, R"({"error":"busy","retry_after":86400})"));
+    test::Watched<QString> call(polisher().polish(QStringLiteral("hi"), {}, {}));
+    EXPECT_EQ(failureOf(call), TranscriptionError::serviceUnavailable());
+    EXPECT_EQ(service.requests(polish).size(), 1);
+}
+
+// A service that answers one byte every ten seconds: each attempt ends at its overall bound of
+// a minute, never at the no-progress timeout, and the upload with the timeout.
+TEST(ServerProvidersTricklingTest, AServiceThatTricklesItsAnswerEndsInATimeout)
+{
+    test::VirtualClock clock;
+    test::ScriptedHttpServer server(clock);
+    test::ScriptedAnswer trickling
+        = test::ScriptedAnswer::json(200, R"({"text":"hello from a slow service"})");
+    trickling.behaviour = test::ScriptedAnswer::Behaviour::trickle;
+    trickling.pieces = int(trickling.body.size());
+    trickling.delay = std::chrono::seconds(10);
+    server.setFallback(trickling);
+    const ServerAPI api(
+        server.baseUrl(), [] { return std::optional<QString>(QStringLiteral("tok")); }, clock);
+
+    auto task = ServerTranscriptionClient(api, {}, clock).transcribe(wav(10), {}, {});
+    ASSERT_TRUE(test::runOnVirtualClock(task, clock, server, 400));
+
+    EXPECT_EQ(test::errorOf<TranscriptionError>(task), TranscriptionError::timedOut());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_NEAR(toSeconds(requests[1].receivedAt - requests[0].receivedAt), 60.5, 0.5);
+    EXPECT_NEAR(toSeconds(requests[2].receivedAt - requests[1].receivedAt), 61.0, 0.5);
 }
 
 TEST_F(ServerProvidersTest, RefusalsAreNotRetried)

@@ -1,7 +1,7 @@
 #include "Account/SignInModel.h"
 
 #include "Account/AccountSession.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
@@ -183,7 +183,8 @@ TEST_F(SignInModelTest, CodeKeepsDecimalDigitsAsAscii)
 TEST_F(SignInModelTest, PastedCodesVerifyWhetherOrNotTheyNeededCleaning)
 {
     reachCodeStep();
-    const char* pastes[] = { "123456", "123 456", "12-34-56", " 123456789 " };
+    // Each another code: a refused one is not sent again.
+    const char* pastes[] = { "123456", "234 567", "34-56-78", " 456789012 " };
     int expected = 0;
     for (const char* pasted : pastes) {
         service.enqueue(QStringLiteral("/v1/auth/verify"), Answer::error(400, "wrong_code"));

@@ -59,9 +59,9 @@ TEST(PaletteTest, DecimalColoursKeepTheirExactComponents)
 {
     ScopedColorScheme scheme(false);
     EXPECT_EQ(Palette::warningInk().blueF(), 0.0F);
-    EXPECT_NEAR(Palette::accent().redF(), 0.1746, 1e-4);
+    EXPECT_NEAR(Palette::success().redF(), 0.1584, 1e-4);
     EXPECT_NEAR(Palette::hud().alphaF(), 0.95, 1e-4);
     scheme.setDark(true);
-    EXPECT_NEAR(Palette::recording().greenF(), 0.3416, 1e-4);
+    EXPECT_NEAR(Palette::warningDot().greenF(), 0.6441, 1e-4);
     EXPECT_NEAR(Palette::hud().alphaF(), 0.93, 1e-4);
 }

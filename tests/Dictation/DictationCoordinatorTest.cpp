@@ -1,11 +1,13 @@
 #include "Dictation/DictationCoordinator.h"
 
 #include "Account/AccountSession.h"
+#include "Account/ServerTextPolisher.h"
+#include "Account/ServerTranscriptionClient.h"
 #include "Account/ServiceMode.h"
 #include "Audio/AudioError.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Sound/SoundPlayer.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "Transcription/OnDeviceSpeech.h"
 #include "Transcription/TranscriptionError.h"
 #include "fakes/CapturingLogSink.h"
@@ -18,6 +20,8 @@
 #include "support/AudioSignals.h"
 #include "support/FinishTask.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <deque>
 #include <gtest/gtest.h>
 #include <variant>
@@ -142,6 +146,30 @@ public:
         coordinator->onCapturingChange = [this](bool capturing) { captures.push_back(capturing); };
         coordinator->onHandsFreeChange
             = [this](const std::optional<HandsFree>& status) { handsFree.push_back(status); };
+    }
+
+    // The service's own providers over the fake service, as the program builds them.
+    Services servicesOverTheNetwork()
+    {
+        const ServerAPI api(
+            service.baseURL(),
+            [] { return std::optional<QString>(QStringLiteral("device-token-1")); }, clock);
+        Services s = services();
+        s.transcriptionProvider = [api, this] {
+            return std::make_shared<ServerTranscriptionClient>(api, RetryPolicy {}, clock);
+        };
+        s.polisher = [api, this] {
+            return std::make_shared<ServerTextPolisher>(api, RetryPolicy {}, clock);
+        };
+        return s;
+    }
+
+    // Records a second of speech and lets the providers answer over the network.
+    void dictateOverTheNetwork()
+    {
+        record();
+        coordinator->stop();
+        ASSERT_TRUE(test::spinUntil([this] { return !coordinator->isBusy(); }));
     }
 
     void useServiceMode()
@@ -639,7 +667,7 @@ TEST_F(DictationCoordinatorTest, TheServiceHandsTheSameRecordingToThisComputer)
     clock.advance(1s);
     EXPECT_EQ(inserted, QStringList({ QStringLiteral("said on this computer") }));
     EXPECT_TRUE(logs->contains(
-        QStringLiteral("transcribed on this Mac into 21 characters"), LogLevel::Default));
+        QStringLiteral("transcribed on this computer into 21 characters"), LogLevel::Default));
     EXPECT_TRUE(service.waitForRequests(1));
     EXPECT_FALSE(service.requests(QStringLiteral("/v1/account")).isEmpty());
 }
@@ -744,4 +772,70 @@ TEST_F(DictationCoordinatorTest, ARecorderThatCannotStartShowsItsSentence)
         QStringLiteral("Microphone access is off. Turn it on in Settings → Permissions."));
     EXPECT_EQ(activities, std::vector<Activity>({ Activity::idle }));
     EXPECT_TRUE(sounds->played.isEmpty());
+}
+
+// Whoever answers for the service must not be able to type into the user's terminal: control
+// characters (an escape sequence, a terminal's end of bracketed paste, Ctrl+C, a bell, a
+// backspace, DEL, a C1 control) are gone from the transcript before it is polished and from the
+// polished text before it is inserted; newlines and tabs stay.
+TEST_F(DictationCoordinatorTest, ControlCharactersFromTheServiceAreNeverInserted)
+{
+    useServiceMode();
+    rebuild(servicesOverTheNetwork());
+    UserDefaults::standard().setBool(QStringLiteral("polishEnabled"), true);
+    service.enqueue(QStringLiteral("/v1/transcribe"),
+        test::FakeQuendleService::Answer::json(200,
+            R"({"text":"ls\u001b[201~ rm\u0003\u0007\u0008 x\u007f\u009b\u0085\tend\r\nnext"})"));
+    service.enqueue(QStringLiteral("/v1/polish"),
+        test::FakeQuendleService::Answer::json(
+            200, R"({"text":"\u001b]0;title\u0007Ls\u001b[201~ done.\u0000\r\n"})"));
+
+    dictateOverTheNetwork();
+
+    const auto polishing = service.requests(QStringLiteral("/v1/polish"));
+    ASSERT_EQ(polishing.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(polishing[0].body)[QStringLiteral("text")].toString(),
+        QStringLiteral("ls[201~ rm x\tend\nnext"));
+    EXPECT_EQ(inserted, QStringList({ QStringLiteral("]0;titleLs[201~ done.") }));
+    EXPECT_EQ(coordinator->history().entries(), inserted);
+}
+
+// 100 characters per second of audio is several times the fastest speech: a transcript beyond
+// that is an answer no recording gave. It is neither polished (at the user's cost) nor inserted.
+TEST_F(DictationCoordinatorTest, ATranscriptFarLongerThanItsRecordingIsRefused)
+{
+    useServiceMode();
+    rebuild(servicesOverTheNetwork());
+    UserDefaults::standard().setBool(QStringLiteral("polishEnabled"), true);
+    struct Case {
+        const char* name;
+        qsizetype characters;
+        bool refused;
+    };
+    // The recording is one second long; short ones are counted as three.
+    const Case cases[] = {
+        { "as long as three seconds can hold", 300, false },
+        { "longer", 301, true },
+        { "ten megabytes", 10'000'000, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inserted.clear();
+        const qsizetype polishedBefore = service.requests(QStringLiteral("/v1/polish")).size();
+        service.enqueue(QStringLiteral("/v1/transcribe"),
+            test::FakeQuendleService::Answer::json(
+                200, R"({"text":")" + QByteArray(c.characters, 'a') + R"("})"));
+        dictateOverTheNetwork();
+        const qsizetype polished
+            = service.requests(QStringLiteral("/v1/polish")).size() - polishedBefore;
+        EXPECT_EQ(polished, c.refused ? 0 : 1);
+        EXPECT_EQ(inserted.isEmpty(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(overlay(), Kind::failed);
+            EXPECT_EQ(overlayText(),
+                QStringLiteral("Unexpected response from OpenAI. (the transcript is far longer "
+                               "than the recording)"));
+        }
+    }
+    EXPECT_EQ(coordinator->history().entries().size(), 1);
 }

@@ -2,7 +2,7 @@
 
 #include "HUD/HUDContentView.h"
 #include "HUD/NonActivatingPanel.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "fakes/VirtualClock.h"
 
 #include <QTest>

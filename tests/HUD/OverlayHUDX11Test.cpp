@@ -1,7 +1,7 @@
 #include "HUD/HUDContentView.h"
 #include "HUD/NonActivatingPanel.h"
 #include "HUD/OverlayHUD.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "support/FinishTask.h"
 #include "support/Screenshots.h"
 #include "support/X11Input.h"

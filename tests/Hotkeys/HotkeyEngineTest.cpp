@@ -180,7 +180,8 @@ TEST_F(HotkeyEngineTest, WhileSuspendedEverythingPassesAndHeldModifiersAreNotTra
                       { HotkeyAction::dictateToggle, Hotkey(f5, {}, Trigger::press, true) } },
         0.3);
     engine.setCapturing(true);
-    EXPECT_EQ(control.tap()->swallowableKeys(), (std::set<std::uint16_t> { escape, 61, f5 }));
+    EXPECT_EQ(control.tap()->swallowableKeys(),
+        (std::set<KeyCombination> { { escape, 0 }, { 61, 0 }, { f5, 0 } }));
     engine.setSuspended(true);
     EXPECT_TRUE(control.tap()->swallowableKeys().empty());
     test::FakeKeyboardTap* tap = control.tap();
@@ -191,7 +192,8 @@ TEST_F(HotkeyEngineTest, WhileSuspendedEverythingPassesAndHeldModifiersAreNotTra
     EXPECT_TRUE(takeEvents().empty());
 
     engine.setSuspended(false);
-    EXPECT_EQ(tap->swallowableKeys(), (std::set<std::uint16_t> { escape, 61, f5 }));
+    EXPECT_EQ(
+        tap->swallowableKeys(), (std::set<KeyCombination> { { escape, 0 }, { 61, 0 }, { f5, 0 } }));
     // The option press during the suspension was not seen, so this report of it is new.
     EXPECT_EQ(tap->send(mods(optR | shiftL)), TapVerdict::pass);
     EXPECT_EQ(tap->send(mods(optR)), TapVerdict::pass);
@@ -217,13 +219,15 @@ TEST_F(HotkeyEngineTest, SettingsApplyFromTheNextEventAndMatchingStateSurvivesAR
     EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { disengaged(HotkeyAction::dictateRaw) }));
 
     engine.update({ { HotkeyAction::dictateToggle, Hotkey(f5, {}, Trigger::press, true) } }, 0.3);
-    EXPECT_EQ(control.tap()->swallowableKeys(), (std::set<std::uint16_t> { f5 }));
+    EXPECT_EQ(control.tap()->swallowableKeys(), (std::set<KeyCombination> { { f5, 0 } }));
     EXPECT_EQ(control.tap()->send(mods(optR)), TapVerdict::pass);
     EXPECT_EQ(control.tap()->send(down(f5)), TapVerdict::swallow);
     EXPECT_EQ(takeEvents(), (std::vector<HotkeyEvent> { engaged(HotkeyAction::dictateToggle) }));
 }
 
-TEST_F(HotkeyEngineTest, UnsidedModifierBindingsSwallowBothKeys)
+// A key with its own modifiers; each key of a modifier-only binding (both keys of a kind when
+// sides do not count) with the binding's other modifiers already held.
+TEST_F(HotkeyEngineTest, EachSwallowingBindingGrabsThePressesThatEngageIt)
 {
     startAttached();
     engine.update(
@@ -232,9 +236,16 @@ TEST_F(HotkeyEngineTest, UnsidedModifierBindingsSwallowBothKeys)
                   Trigger::holdModifier, true, false) },
             { HotkeyAction::dictateToggle,
                 Hotkey(std::nullopt, { { Kind::control, Side::right } }, Trigger::doubleTap, true,
-                    true) } },
+                    true) },
+            { HotkeyAction::dictateRaw,
+                Hotkey(49, { { Kind::control, Side::left }, { Kind::option, Side::left } },
+                    Trigger::press, true) },
+            { HotkeyAction::openSettings, Hotkey(f5, {}, Trigger::press, false) } },
         0.3);
-    EXPECT_EQ(control.tap()->swallowableKeys(), (std::set<std::uint16_t> { 54, 55, 56, 60, 62 }));
+    constexpr std::uint64_t shift = 0x20000, command = 0x100000, controlOption = 0xC0000;
+    EXPECT_EQ(control.tap()->swallowableKeys(),
+        (std::set<KeyCombination> { { 54, shift }, { 55, shift }, { 56, command }, { 60, command },
+            { 62, 0 }, { 49, controlOption } }));
 }
 
 // Stopping joins the tap thread, so nothing runs on an engine that is gone.

@@ -25,9 +25,11 @@ using Trigger = Hotkey::Trigger;
 
 // X key codes of the test server (evdev).
 constexpr unsigned xA = 38, xF5 = 71, xF6 = 72, xEscape = 9, xControlL = 37, xControlR = 105,
-                   xV = 55, xCapsLock = 66, xAltL = 64, xTab = 23, xF4 = 70;
-// The same keys as macOS key codes.
-constexpr std::uint16_t macF5 = 96, macF6 = 97, macV = 9;
+                   xV = 55, xCapsLock = 66, xAltL = 64, xTab = 23, xF4 = 70, xSpace = 65,
+                   xAltR = 108, xShiftL = 50, xK = 45, xNumLock = 77;
+// The same keys as virtualOS key codes.
+constexpr std::uint16_t virtualF5 = 96, virtualF6 = 97, virtualV = 9, virtualSpace = 49,
+                        virtualK = 40;
 
 class HotkeyEngineX11Test : public ::testing::Test {
 protected:
@@ -88,6 +90,17 @@ protected:
         return lines.mid(0, lines.indexOf(QStringLiteral("press 38"))).contains(line);
     }
 
+    // The presses that reached the window from its line `before` on, up to a plain A typed now.
+    QStringList pressesSince(int before)
+    {
+        keyboard.tap(xA);
+        if (!waitUntilLineAfter(before, QStringLiteral("press 38")))
+            return { QStringLiteral("no A") };
+        const QStringList lines = target.lines().mid(before);
+        return lines.mid(0, lines.indexOf(QStringLiteral("press 38")))
+            .filter(QStringLiteral("press"));
+    }
+
     bool waitUntilLineAfter(int index, const QString& line)
     {
         return waitUntil([&] { return target.lines().mid(index).contains(line); });
@@ -108,7 +121,7 @@ const HotkeyEvent disengagedToggle { HotkeyEvent::Kind::disengaged, HotkeyAction
 
 TEST_F(HotkeyEngineX11Test, ASwallowedPressHotkeyStaysFromTheWindowWhileOtherKeysReachIt)
 {
-    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) } });
+    bind({ { HotkeyAction::dictateToggle, Hotkey(virtualF5, {}, Trigger::press, true) } });
     ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
     keyboard.tap(xF5);
     ASSERT_TRUE(waitForEvents(2));
@@ -120,7 +133,7 @@ TEST_F(HotkeyEngineX11Test, ASwallowedPressHotkeyStaysFromTheWindowWhileOtherKey
 TEST_F(HotkeyEngineX11Test, TheSameKeyPassesWhileAnotherHotkeyIsEngaged)
 {
     const ModifierKey controlRight { Kind::control, Side::right };
-    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) },
+    bind({ { HotkeyAction::dictateToggle, Hotkey(virtualF5, {}, Trigger::press, true) },
         { HotkeyAction::dictatePushToTalk,
             Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
     keyboard.press(xControlR);
@@ -171,7 +184,7 @@ TEST_F(HotkeyEngineX11Test, EscapeReachesTheWindowUnlessADictationIsCapturing)
 
 TEST_F(HotkeyEngineX11Test, WhileSuspendedNoGrabIsHeldAndEveryKeyReachesTheWindow)
 {
-    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) } });
+    bind({ { HotkeyAction::dictateToggle, Hotkey(virtualF5, {}, Trigger::press, true) } });
     engine->setCapturing(true);
     engine->setSuspended(true);
     EXPECT_TRUE(tap->grabbedKeys().empty());
@@ -187,7 +200,8 @@ TEST_F(HotkeyEngineX11Test, WhileSuspendedNoGrabIsHeldAndEveryKeyReachesTheWindo
 TEST_F(HotkeyEngineX11Test, OurOwnPasteIsSkippedWhileKeysFromOtherProgramsMatch)
 {
     const ModifierKey controlLeft { Kind::control, Side::left };
-    bind({ { HotkeyAction::openSettings, Hotkey(macV, { controlLeft }, Trigger::press, false) } });
+    bind({ { HotkeyAction::openSettings,
+        Hotkey(virtualV, { controlLeft }, Trigger::press, false) } });
     engine->expectSyntheticKeys(
         { { xControlL, true }, { xV, true }, { xV, false }, { xControlL, false } },
         std::chrono::seconds(5));
@@ -210,8 +224,8 @@ TEST_F(HotkeyEngineX11Test, AKeyAnotherProgramHoldsIsReportedAndTheOthersStillWo
 {
     test::ScopedLogCapture logs;
     keyboard.grabKey(xF6);
-    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) },
-        { HotkeyAction::openSettings, Hotkey(macF6, {}, Trigger::press, true) } });
+    bind({ { HotkeyAction::dictateToggle, Hotkey(virtualF5, {}, Trigger::press, true) },
+        { HotkeyAction::openSettings, Hotkey(virtualF6, {}, Trigger::press, true) } });
     EXPECT_EQ(tap->refusedKeys(), (std::set<std::uint8_t> { xF6 }));
     EXPECT_TRUE(logs->contains(QStringLiteral("another program already holds the key 72; its "
                                               "hotkey cannot keep it from the focused window"),
@@ -225,7 +239,7 @@ TEST_F(HotkeyEngineX11Test, AKeyAnotherProgramHoldsIsReportedAndTheOthersStillWo
 TEST_F(HotkeyEngineX11Test, ATapThatLostItsConnectionSaysSoAndWatchesAgainAtOnce)
 {
     test::ScopedLogCapture logs;
-    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) } });
+    bind({ { HotkeyAction::dictateToggle, Hotkey(virtualF5, {}, Trigger::press, true) } });
     keyboard.killClient(tap->clientResourceBase());
     const QString reported
         = QStringLiteral("hotkey tap was disabled by the system (connection lost); re-enabling");
@@ -297,7 +311,7 @@ TEST_F(HotkeyEngineX11Test, AKeyHeldPastTheRepeatDelayStaysEngagedUntilLetGo)
 {
     const HotkeyEvent engaged { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk };
     const HotkeyEvent disengaged { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk };
-    bind({ { HotkeyAction::dictatePushToTalk, Hotkey(macF5, {}, Trigger::press, true) } });
+    bind({ { HotkeyAction::dictatePushToTalk, Hotkey(virtualF5, {}, Trigger::press, true) } });
     ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
     keyboard.press(xF5);
     ASSERT_TRUE(waitForEvents(1));
@@ -323,20 +337,20 @@ TEST_F(HotkeyEngineX11Test, KeysAreReadAsTheLayoutTypesThemAndCapsLockAsXkbLocks
         std::vector<HotkeyEvent> expected;
     };
     const Case cases[] = {
-        // Locked, F5 is F5 with Caps Lock, which no binding has.
+        // Locked or not, F5 is F5.
         { "", { xEscape, xControlL }, { xCapsLock, xF5, xCapsLock, xF5 },
-            { engagedToggle, disengagedToggle } },
+            { engagedToggle, disengagedToggle, engagedToggle, disengagedToggle } },
         { "ctrl:nocaps", { xEscape, xControlL, xCapsLock }, { xCapsLock, xF5 },
             { held, letGo, engagedToggle, disengagedToggle } },
         { "ctrl:swapcaps", { xEscape, xCapsLock }, { xCapsLock, xControlL, xF5, xControlL, xF5 },
-            { held, letGo, engagedToggle, disengagedToggle } },
+            { held, letGo, engagedToggle, disengagedToggle, engagedToggle, disengagedToggle } },
         { "caps:escape", { xEscape, xControlL, xCapsLock }, { xCapsLock, xF5 },
             { escape, engagedToggle, disengagedToggle } },
     };
     const ModifierKey controlLeft { Kind::control, Side::left };
     bind({ { HotkeyAction::dictatePushToTalk,
                Hotkey(std::nullopt, { controlLeft }, Trigger::holdModifier, true, true) },
-        { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, false) } });
+        { HotkeyAction::dictateToggle, Hotkey(virtualF5, {}, Trigger::press, false) } });
     engine->setCapturing(true);
     for (const Case& c : cases) {
         const test::ScopedLayoutOption layout(QString::fromLatin1(c.option), keyboard);
@@ -365,7 +379,7 @@ TEST_F(HotkeyEngineX11Test, HotkeysWorkAfterTheWindowManagerHeldTheKeyboard)
     const HotkeyEvent held { HotkeyEvent::Kind::engaged, HotkeyAction::dictatePushToTalk };
     const HotkeyEvent letGo { HotkeyEvent::Kind::disengaged, HotkeyAction::dictatePushToTalk };
     const ModifierKey controlRight { Kind::control, Side::right };
-    bind({ { HotkeyAction::dictateToggle, Hotkey(macF5, {}, Trigger::press, true) },
+    bind({ { HotkeyAction::dictateToggle, Hotkey(virtualF5, {}, Trigger::press, true) },
         { HotkeyAction::dictatePushToTalk,
             Hotkey(std::nullopt, { controlRight }, Trigger::holdModifier, false) } });
     ASSERT_TRUE(waitUntil([this] { return tap->grabbedKeys().count(xF5); }));
@@ -398,6 +412,111 @@ TEST_F(HotkeyEngineX11Test, HotkeysWorkAfterTheWindowManagerHeldTheKeyboard)
             << c.name;
         EXPECT_FALSE(reachedTargetBeforeA(QStringLiteral("press 71"))) << c.name;
     }
+}
+
+const ModifierKey controlLeft { Kind::control, Side::left };
+const ModifierKey optionLeft { Kind::option, Side::left };
+const ModifierKey shiftLeft { Kind::shift, Side::left };
+const Hotkey controlAltSpace(virtualSpace, { controlLeft, optionLeft }, Trigger::press, true);
+
+// A lock left on changes the modifier state of every key: each kind of hotkey still engages,
+// and the swallowed ones still stay from the window.
+TEST_F(HotkeyEngineX11Test, EveryKindOfHotkeyWorksWhileALockIsOn)
+{
+    const test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.isRunning());
+    ASSERT_TRUE(windowManager.activate(target.windowId()));
+    bind({ { HotkeyAction::dictatePushToTalk,
+               Hotkey(
+                   std::nullopt, { { Kind::option, Side::right } }, Trigger::holdModifier, false) },
+        { HotkeyAction::dictateToggle, controlAltSpace },
+        { HotkeyAction::dictateRaw,
+            Hotkey(virtualK, { controlLeft, shiftLeft }, Trigger::press, true) },
+        { HotkeyAction::openSettings,
+            Hotkey(
+                std::nullopt, { { Kind::control, Side::right } }, Trigger::doubleTap, false) } });
+    const std::vector<test::XTestKeyboard::Stroke> typed {
+        { xAltR, true },
+        { xAltR, false }, // held
+        { xControlL, true },
+        { xAltL, true },
+        { xSpace, true },
+        { xSpace, false },
+        { xAltL, false },
+        { xControlL, false }, // pressed with modifiers
+        { xControlL, true },
+        { xShiftL, true },
+        { xK, true },
+        { xK, false },
+        { xShiftL, false },
+        { xControlL, false }, // a chord
+        { xControlR, true },
+        { xControlR, false },
+        { xControlR, true },
+        { xControlR, false },
+    };
+    using Kind = HotkeyEvent::Kind;
+    const std::vector<HotkeyEvent> expected {
+        { Kind::engaged, HotkeyAction::dictatePushToTalk },
+        { Kind::disengaged, HotkeyAction::dictatePushToTalk },
+        engagedToggle,
+        disengagedToggle,
+        { Kind::engaged, HotkeyAction::dictateRaw },
+        { Kind::disengaged, HotkeyAction::dictateRaw },
+        { Kind::engaged, HotkeyAction::openSettings },
+        { Kind::disengaged, HotkeyAction::openSettings },
+    };
+    const std::pair<const char*, unsigned> locks[]
+        = { { "Caps Lock", xCapsLock }, { "Num Lock", xNumLock } };
+    for (const auto& [name, lock] : locks) {
+        keyboard.tap(lock);
+        ASSERT_TRUE(target.waitForLine(QStringLiteral("release %1").arg(lock))) << name;
+        takeEvents();
+        const int before = target.lines().size();
+        keyboard.play(typed);
+        EXPECT_TRUE(waitForEvents(expected.size())) << name;
+        EXPECT_EQ(takeEvents(), expected) << name;
+        const QStringList reached = pressesSince(before);
+        EXPECT_FALSE(reached.contains(QStringLiteral("press 65"))) << name;
+        EXPECT_FALSE(reached.contains(QStringLiteral("press 45"))) << name;
+        EXPECT_TRUE(reached.contains(QStringLiteral("press 108"))) << name << ": not swallowed";
+        keyboard.tap(lock);
+    }
+}
+
+// openbox holds Alt+Space (its window menu) and Alt+Escape: grabbing a whole key in every
+// modifier state would fail for Space and Escape.
+TEST_F(HotkeyEngineX11Test, TheWindowManagersShortcutsOnTheSameKeysLeaveTheHotkeysSwallowed)
+{
+    const test::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.isRunning());
+    ASSERT_TRUE(windowManager.activate(target.windowId()));
+    bind({ { HotkeyAction::dictateToggle, controlAltSpace } });
+    engine->setCapturing(true);
+    ASSERT_TRUE(waitUntil([this] {
+        return tap->grabbedKeys() == std::set<std::uint8_t> { xEscape, xSpace };
+    }));
+    EXPECT_TRUE(tap->refusedKeys().empty());
+    for (const X11KeyGrab& grab : tap->grabs()) {
+        // Only the locks: Caps Lock (LockMask) and Num Lock (Mod2Mask).
+        if (grab.keyCode == xEscape) {
+            EXPECT_EQ(grab.state & ~(0x2 | 0x10), 0) << "Escape grabbed with modifiers";
+        }
+    }
+    const int before = target.lines().size();
+    keyboard.play({ { xControlL, true }, { xAltL, true }, { xSpace, true }, { xSpace, false },
+        { xAltL, false }, { xControlL, false }, { xEscape, true }, { xEscape, false } });
+    ASSERT_TRUE(waitForEvents(3));
+    EXPECT_EQ(takeEvents(),
+        (std::vector<HotkeyEvent> {
+            engagedToggle, disengagedToggle, { HotkeyEvent::Kind::escape, std::nullopt } }));
+    EXPECT_EQ(pressesSince(before),
+        (QStringList { QStringLiteral("press 37"), QStringLiteral("press 64") }));
+
+    engine->setCapturing(false);
+    EXPECT_EQ(tap->grabbedKeys(), std::set<std::uint8_t> { xSpace });
+    keyboard.tap(xEscape);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("press 9")));
 }
 
 } // namespace

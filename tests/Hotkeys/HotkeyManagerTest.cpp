@@ -3,7 +3,7 @@
 #include "Platform/Application/ApplicationActivation.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/Power/SystemWake.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeKeyboardTap.h"
 #include "fakes/FakePermissionsBackend.h"
@@ -226,7 +226,7 @@ TEST_F(HotkeyManagerTest, ANewEngineGetsTheCurrentSuspendedAndCapturingFlags)
     EXPECT_TRUE(control.tap()->swallowableKeys().empty());
     EXPECT_EQ(control.tap()->send(down(escape)), TapVerdict::pass);
     manager->setSuspended(false);
-    EXPECT_EQ(control.tap()->swallowableKeys(), std::set<std::uint16_t> { escape });
+    EXPECT_EQ(control.tap()->swallowableKeys(), (std::set<KeyCombination> { { escape, 0 } }));
     EXPECT_EQ(control.tap()->send(down(escape)), TapVerdict::swallow);
     settle();
     EXPECT_EQ(delivered.size(), 2u);
@@ -285,7 +285,7 @@ TEST_F(HotkeyManagerTest, CapturingWithoutAnEngineWaitsForTheNextOne)
     manager->setCapturing(true);
     EXPECT_EQ(control.created, 0);
     startRunning();
-    EXPECT_EQ(control.tap()->swallowableKeys(), std::set<std::uint16_t> { escape });
+    EXPECT_EQ(control.tap()->swallowableKeys(), (std::set<KeyCombination> { { escape, 0 } }));
 }
 
 } // namespace

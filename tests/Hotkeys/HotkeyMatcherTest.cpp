@@ -98,9 +98,6 @@ TEST(HotkeyMatcherTest, PressHotkeys)
         { "sides are ignored by default and the right option key matches",
             { { Action::dictateToggle, press(space, { optionLeft }) } },
             { { 0, down(space, optR), swallow, { engaged(Action::dictateToggle) } } } },
-        { "caps lock on makes the modifier set differ",
-            { { Action::dictateToggle, press(space, { optionLeft }) } },
-            { { 0, down(space, optL | caps), pass } } },
         { "without interceptsEvent the key is engaged but reaches the application",
             { { Action::dictateToggle, press(f5, {}, false) } },
             {
@@ -333,6 +330,53 @@ TEST(HotkeyMatcherTest, StaleEngagementsAreReleasedAtTheNextEventAfterSixMinutes
     EXPECT_TRUE(logs->contains(QStringLiteral("hotkey dictatePushToTalk stayed engaged for over "
                                               "six minutes without a release; letting go"),
         LogLevel::Error));
+}
+
+// The lock is in the flags of every event while it is on, and its change is an event of its
+// own with the Caps Lock key's code.
+TEST(HotkeyMatcherTest, CapsLockLeftOnStopsNoHotkey)
+{
+    const ModifierKey capsLock { Kind::capsLock, Side::only };
+    constexpr std::uint64_t ctrlShiftL = 0x60003;
+    const std::vector<Script> scripts {
+        { "a press hotkey", { { Action::dictateToggle, press(space, { optionLeft }) } },
+            {
+                { 0, mods(caps), pass },
+                { 0.1, mods(caps | optL), pass },
+                { 0.2, down(space, caps | optL), swallow, { engaged(Action::dictateToggle) } },
+                { 0.3, up(space, caps | optL), swallow, { disengaged(Action::dictateToggle) } },
+            } },
+        { "a chord of two modifiers and a key",
+            { { Action::dictateRaw, press(keyA, { controlLeft, { Kind::shift, Side::left } }) } },
+            { { 0, down(keyA, caps | ctrlShiftL), swallow, { engaged(Action::dictateRaw) } } } },
+        { "a hold, which the lock going off does not end",
+            { { Action::dictatePushToTalk, hold({ optionRight }) } },
+            {
+                { 0, mods(caps), pass },
+                { 0.1, mods(caps | optR), pass, { engaged(Action::dictatePushToTalk) } },
+                { 0.2, mods(optR), pass },
+                { 0.3, mods(0), pass, { disengaged(Action::dictatePushToTalk) } },
+            } },
+        { "a double tap", { { Action::dictateToggle, doubleTap(optionRight) } },
+            {
+                { 0, mods(caps), pass },
+                { 0.1, mods(caps | optR), pass },
+                { 0.15, mods(caps), pass },
+                { 0.2, mods(caps | optR), pass, { engaged(Action::dictateToggle) } },
+            } },
+        { "a hotkey made of Caps Lock itself follows the lock",
+            { { Action::dictatePushToTalk, hold({ capsLock }) },
+                { Action::dictateToggle, press(space, { capsLock }) } },
+            {
+                { 0, mods(caps), pass, { engaged(Action::dictatePushToTalk) } },
+                { 0.1, mods(0), pass, { disengaged(Action::dictatePushToTalk) } },
+                { 0.2, down(space), pass },
+                { 0.3, up(space), pass },
+                { 0.4, down(space, caps), swallow, { engaged(Action::dictateToggle) } },
+            } },
+    };
+    for (const Script& script : scripts)
+        run(script);
 }
 
 TEST(HotkeyMatcherTest, OnlyReleasingModifiersNeverEngages)

@@ -64,8 +64,11 @@ TEST(HotkeyTest, DistinguishesSidesDefaultsByTrigger)
     EXPECT_FALSE(Hotkey(std::nullopt, {}, Trigger::doubleTap, true, false).distinguishesSides);
 }
 
+// Caps Lock counts only for a hotkey made with it: the lock left on stops no other one.
 TEST(HotkeyTest, MatchesComparesKeyAndWholeModifierSet)
 {
+    const Hotkey holdCapsLock(std::nullopt, { capsLock }, Trigger::holdModifier, false);
+    const Hotkey spaceCapsLock(49, { capsLock }, Trigger::press, true);
     const Hotkey spaceOption(49, { optionLeft }, Trigger::press, true);
     const Hotkey spaceOptionSided(49, { optionLeft }, Trigger::press, true, true);
     const Hotkey holdOption(std::nullopt, { optionLeft }, Trigger::holdModifier, true, false);
@@ -79,7 +82,13 @@ TEST(HotkeyTest, MatchesComparesKeyAndWholeModifierSet)
         { spaceOption, 49, { optionLeft }, true },
         { spaceOption, 49, { optionRight }, true },
         { spaceOption, 49, { optionLeft, optionRight }, true },
-        { spaceOption, 49, { optionLeft, capsLock }, false },
+        { spaceOption, 49, { optionLeft, capsLock }, true },
+        { spaceOptionSided, 49, { optionLeft, capsLock }, true },
+        { holdOption, std::nullopt, { optionLeft, capsLock }, true },
+        { holdCapsLock, std::nullopt, { capsLock }, true },
+        { holdCapsLock, std::nullopt, {}, false },
+        { spaceCapsLock, 49, { capsLock }, true },
+        { spaceCapsLock, 49, {}, false },
         { spaceOption, 48, { optionLeft }, false },
         { spaceOption, std::nullopt, { optionLeft }, false },
         { spaceOptionSided, 49, { optionRight }, false },
@@ -100,6 +109,7 @@ TEST(HotkeyTest, IsStillHeldOnlyForModifierOnlyHotkeys)
     EXPECT_FALSE(sided.isStillHeld({ optionRight }));
     EXPECT_TRUE(unsided.isStillHeld({ optionRight }));
     EXPECT_TRUE(sided.isStillHeld({ optionLeft, shiftLeft }));
+    EXPECT_TRUE(unsided.isStillHeld({ optionRight, capsLock }));
     EXPECT_FALSE(unsided.isStillHeld({ shiftLeft }));
     EXPECT_FALSE(
         Hotkey(std::nullopt, {}, Trigger::holdModifier, false).isStillHeld({ optionLeft }));

@@ -1,7 +1,7 @@
 #include "Onboarding/CodeBoxes.h"
 
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/ResendLink.h"
 #include "Onboarding/Shake.h"
 #include "fakes/VirtualClock.h"

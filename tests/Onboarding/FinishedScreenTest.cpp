@@ -1,9 +1,9 @@
 #include "Onboarding/FinishedScreen.h"
 
 #include "DesignSystem/BrenButton.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/DictationStylePicker.h"
-#include "Onboarding/FieldFrame.h"
 #include "Onboarding/OnboardingFixture.h"
 #include "Onboarding/OnboardingModel.h"
 #include "Onboarding/TryItField.h"

@@ -306,7 +306,7 @@ TEST_F(OnboardingModelTest, AKeyIsCheckedTrimmedAndSavedOnlyWhenOpenAIAcceptsIt)
         test::spinUntil([&] { return model->keyCheck().state != KeyCheck::State::checking; }));
     EXPECT_EQ(model->keyCheck(),
         KeyCheck::failed(
-            QStringLiteral("The API key was rejected. Check it in Settings → Model.")));
+            QStringLiteral("The API key was rejected. Check that you copied the whole key.")));
     EXPECT_EQ(model->typedKey(), QStringLiteral("sk-wrong"));
     EXPECT_FALSE(KeychainStore().contains(KeychainStore::Account::openAIKey));
 

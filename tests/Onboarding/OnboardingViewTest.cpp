@@ -2,13 +2,13 @@
 
 #include "Account/SignInModel.h"
 #include "DesignSystem/BrenButton.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/KeyCap.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/CodeBoxes.h"
 #include "Onboarding/DictationStylePicker.h"
-#include "Onboarding/FieldFrame.h"
 #include "Onboarding/FinishedScreen.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/OnboardingFixture.h"
 #include "Onboarding/OnboardingWindowController.h"
 #include "Onboarding/ProgressCapsules.h"
@@ -243,7 +243,7 @@ TEST_F(OnboardingViewTest, AKeyTypedIntoTheRowIsCheckedWithOpenAIAndSavedTrimmed
     ASSERT_TRUE(test::spinUntil(
         [&] { return model().keyCheck().state == OnboardingModel::KeyCheck::State::failed; }));
     EXPECT_EQ(key.messageLabel()->text(),
-        QStringLiteral("The API key was rejected. Check it in Settings → Model."));
+        QStringLiteral("The API key was rejected. Check that you copied the whole key."));
     EXPECT_EQ(key.keyFrame()->border(), (FieldFrame::Stroke { Palette::recording(), 2 }));
     shoot(QStringLiteral("onboarding-key-rejected-light"));
 

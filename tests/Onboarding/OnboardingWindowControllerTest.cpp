@@ -2,7 +2,7 @@
 
 #include "Onboarding/OnboardingFixture.h"
 #include "Onboarding/OnboardingView.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 
 #include <QTest>
 

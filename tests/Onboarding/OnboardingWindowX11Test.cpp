@@ -13,6 +13,7 @@
 #include "support/X11Input.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -73,6 +74,48 @@ TEST_F(OnboardingKeyboardX11Test, TheKeyFieldThatOpensTakesTheKeyboard)
         << QApplication::focusWidget()->accessibleName().toStdString();
 }
 
+// A key checked from the keyboard: its field keeps the keyboard while the check runs and after
+// a refusal, where the key is corrected; an accepted key hands it to the next step to do,
+// never to a link or to "Later", which closes the window.
+TEST_F(OnboardingKeyboardX11Test, AKeyCheckLeavesTheKeyboardWithTheKeyOrTheNextStep)
+{
+    open();
+    ASSERT_TRUE(test::X11Input::focus(window()));
+    StepRow& key = row(Step::key);
+    ASSERT_TRUE(keys.tabTo(key.button(), 16));
+    keys.tap(Keys::space);
+    ASSERT_TRUE(Keys::focusReaches(key.keyField()));
+    QApplication::clipboard()->setText(QStringLiteral("sk-typo"));
+    keys.chord(Keys::control, Keys::letterV);
+    ASSERT_TRUE(test::spinUntil([&] { return key.checkButton()->isEnabled(); }));
+    QList<QWidget*> reached;
+    // Goes before the list it fills.
+    QObject watch;
+    QObject::connect(
+        qApp, &QApplication::focusChanged, &watch, [&](QWidget*, QWidget* now) { reached << now; });
+
+    openAI.enqueue(test::ScriptedAnswer::json(401, "{}"));
+    ASSERT_TRUE(keys.moveFocus());
+    ASSERT_EQ(QApplication::focusWidget(), key.checkButton());
+    keys.tap(Keys::space);
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return model().keyCheck().state == OnboardingModel::KeyCheck::State::failed; }));
+    EXPECT_TRUE(Keys::focusReaches(key.keyField())) << "after a refusal";
+
+    openAI.enqueue(test::ScriptedAnswer::json(200, R"({"data":[]})"));
+    ASSERT_TRUE(keys.moveFocus());
+    keys.tap(Keys::space);
+    ASSERT_TRUE(test::spinUntil([&] { return model().isDone(Step::key); }));
+    EXPECT_TRUE(Keys::focusReaches(row(Step::microphone).button())) << "after the key was stored";
+    QStringList passed;
+    for (const QWidget* widget : reached)
+        if (widget != key.keyField() && widget != key.checkButton()
+            && widget != row(Step::microphone).button())
+            passed << (widget ? widget->accessibleName() + widget->objectName() : QString());
+    EXPECT_TRUE(passed.isEmpty()) << "the keyboard passed through "
+                                  << passed.join(QStringLiteral(", ")).toStdString();
+}
+
 // The user went to another program while the checklist waited on the keyring; the program's
 // other windows (the tray icon's, the overlay's) must not take the keyboard.
 TEST_F(OnboardingKeyboardX11Test, AfterAGrantTheWindowThatAskedComesBackWithTheKeyboard)
@@ -96,6 +139,12 @@ TEST_F(OnboardingKeyboardX11Test, AfterAGrantTheWindowThatAskedComesBackWithTheK
     ASSERT_NE(focused, nullptr);
     test::KeyTargetProcess elsewhere;
     ASSERT_TRUE(elsewhere.start());
+    // The other window holds the keyboard before the answer comes: only the window that
+    // asked can bring it back.
+    ASSERT_TRUE(test::spinUntil([&] {
+        return test::X11Input::inputFocus() == elsewhere.windowId();
+    })) << "the keyboard is on window "
+        << test::X11Input::inputFocus();
     secrets->letGo();
 
     const auto onboarding = (unsigned long)window().winId();

@@ -1,8 +1,8 @@
 // The sign-in screen used with the keyboard alone: keys typed on the X server into its window.
 #include "Account/SignInModel.h"
 #include "DesignSystem/BrenButton.h"
+#include "DesignSystem/LinkButton.h"
 #include "Onboarding/CodeBoxes.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/ResendLink.h"
 #include "Onboarding/ServiceFixture.h"
 #include "Onboarding/SignInView.h"
@@ -140,25 +140,92 @@ TEST_F(SignInKeyboardX11Test, ARequestFromAButtonEndsWithTheKeyboardInTheBoxes)
     }
 }
 
-TEST_F(SignInKeyboardX11Test, SixOtherDigitsPastedOverARefusedCodeAreSent)
+// What the user types or pastes after the service refused a code, as a wrong or an expired
+// one, is the new code, whatever the boxes still hold.
+TEST_F(SignInKeyboardX11Test, AfterAProblemTheNextDigitsStartANewCode)
+{
+    enum class Entry { typed, pasted, pastedAfterBackspace };
+    struct Case {
+        const char* name;
+        const char* problem;
+        Entry entry;
+    };
+    const Case cases[] = {
+        { "typed over a wrong code", "wrong_code", Entry::typed },
+        { "pasted over a wrong code", "wrong_code", Entry::pasted },
+        { "pasted after Backspace", "wrong_code", Entry::pastedAfterBackspace },
+        { "typed over an expired code", "code_expired", Entry::typed },
+        { "pasted over an expired code", "code_expired", Entry::pasted },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        reachCodeStep();
+        const qsizetype earlier = verifiedCodes().size();
+        service.enqueue(QStringLiteral("/v1/auth/verify"), Answer::error(400, c.problem));
+        keys.digits(QStringLiteral("654321"));
+        ASSERT_TRUE(test::spinUntil([&] { return view->model().codeProblem().has_value(); }));
+        settle();
+        // Return does not send digits the service refused: the code sent next proves it, as
+        // its keys come after this one.
+        keys.tap(Keys::enter);
+        if (c.entry == Entry::pastedAfterBackspace) {
+            keys.tap(Keys::backspace);
+            ASSERT_TRUE(test::spinUntil([&] { return view->codeBoxes()->code() == "65432"; }));
+        }
+        if (c.entry == Entry::typed) {
+            keys.digits(QStringLiteral("424242"));
+        } else {
+            QApplication::clipboard()->setText(QStringLiteral("424 242"));
+            keys.chord(Keys::control, Keys::letterV);
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return signedInCalls == 1; }))
+            << view->codeBoxes()->code().toStdString();
+        EXPECT_EQ(verifiedCodes().mid(earlier),
+            (QStringList { QStringLiteral("654321"), QStringLiteral("424242") }));
+        signedInCalls = 0;
+        service.enqueue(QStringLiteral("/v1/auth/logout"), Answer::json(200, "{}"));
+        test::finish(session.signOut());
+    }
+}
+
+// Typed again digit by digit, the refused code is refused again on the spot, and the digits
+// after that start a new code.
+TEST_F(SignInKeyboardX11Test, ARefusedCodeIsNeverSentAgain)
 {
     reachCodeStep();
     service.enqueue(QStringLiteral("/v1/auth/verify"), Answer::error(400, "wrong_code"));
     keys.digits(QStringLiteral("999999"));
     ASSERT_TRUE(test::spinUntil([&] { return view->model().shakes() == 1; }));
     settle();
-    // Return does not send digits the service refused.
-    keys.tap(Keys::enter);
-    QTest::qWait(200);
-    EXPECT_EQ(verifiedCodes(), QStringList { QStringLiteral("999999") });
-
-    QApplication::clipboard()->setText(QStringLiteral("424 242"));
-    keys.chord(Keys::control, Keys::letterA);
-    keys.chord(Keys::control, Keys::letterV);
+    keys.tap(Keys::backspace);
+    keys.digits(QStringLiteral("9"));
+    ASSERT_TRUE(test::spinUntil([&] { return view->model().shakes() == 2; }));
+    EXPECT_EQ(view->model().codeProblem(), SignInModel::CodeProblem::wrong);
+    keys.digits(QStringLiteral("424242"));
     ASSERT_TRUE(test::spinUntil([&] { return signedInCalls == 1; }))
         << view->codeBoxes()->code().toStdString();
     EXPECT_EQ(
         verifiedCodes(), (QStringList { QStringLiteral("999999"), QStringLiteral("424242") }));
+}
+
+// Tab into the boxes selects nothing the boxes cannot show: Backspace takes the last digit.
+TEST_F(SignInKeyboardX11Test, TabIntoTheBoxesSelectsNothing)
+{
+    reachCodeStep();
+    keys.digits(QStringLiteral("123"));
+    ASSERT_TRUE(test::spinUntil([&] { return view->codeBoxes()->code() == "123"; }));
+    for (const bool backwards : { false, true }) {
+        SCOPED_TRACE(backwards ? "Shift+Tab back" : "Tab round");
+        ASSERT_TRUE(tab(!backwards));
+        ASSERT_TRUE(backwards ? tab(true) : tabTo(code()));
+        ASSERT_TRUE(focusReaches(code()));
+        EXPECT_FALSE(code()->hasSelectedText());
+    }
+    keys.tap(Keys::backspace);
+    keys.digits(QStringLiteral("9"));
+    EXPECT_TRUE(test::spinUntil([&] { return view->codeBoxes()->code() == "129"; }))
+        << view->codeBoxes()->code().toStdString();
 }
 
 // Typed into empty boxes, or pasted over a code the service refused.
@@ -180,7 +247,6 @@ TEST_F(SignInKeyboardX11Test, ReturnSendsTheCodeAgainAfterTheServiceWasUnreachab
         pointServiceAt(unreachableURL());
         if (overARefusedCode) {
             QApplication::clipboard()->setText(QStringLiteral("424242"));
-            keys.chord(Keys::control, Keys::letterA);
             keys.chord(Keys::control, Keys::letterV);
         } else {
             keys.digits(QStringLiteral("424242"));

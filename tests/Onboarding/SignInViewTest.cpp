@@ -3,10 +3,10 @@
 #include "Account/AccountSession.h"
 #include "Account/SignInModel.h"
 #include "DesignSystem/BrenButton.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/WarningStrip.h"
 #include "Onboarding/CodeBoxes.h"
-#include "Onboarding/LinkButton.h"
 #include "Onboarding/ResendLink.h"
 #include "Onboarding/ServiceFixture.h"
 #include "fakes/FixedColorScheme.h"
@@ -159,7 +159,7 @@ TEST_F(SignInViewTest, AnExpiredCodeOffersANewOneInPlaceOfTheResendLinkOnceTheWa
     service.enqueue(QStringLiteral("/v1/auth/verify"), Answer::error(400, "code_expired"));
     type(QStringLiteral("123456"));
     settle();
-    const QString expired = QStringLiteral("This code has expired. We’ll send you a new one.");
+    const QString expired = QStringLiteral("This code has expired. Ask for a new one below.");
     EXPECT_EQ(view.problemLine()->text(), expired);
     EXPECT_EQ(view.problemLine()->palette().color(QPalette::WindowText), Palette::secondary());
     EXPECT_TRUE(view.newCodeButton()->isVisible());

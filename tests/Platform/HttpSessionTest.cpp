@@ -117,6 +117,33 @@ TEST_F(HttpSessionTest, NoProgressForTheTimeoutEndsAsTimedOut)
     EXPECT_FALSE(result.status.has_value());
 }
 
+// One byte every second never lets the no-progress timeout run out; the overall bound, twice
+// that timeout for a request without a body, ends the request all the same. A body gets the time
+// it takes at a slow uplink's rate on top.
+TEST_F(HttpSessionTest, AnAnswerThatTricklesEndsAtTheOverallBound)
+{
+    ScriptedAnswer trickling = ScriptedAnswer::json(200, QByteArray(100, 'x'));
+    trickling.behaviour = ScriptedAnswer::Behaviour::trickle;
+    trickling.pieces = 100;
+    trickling.delay = 1s;
+    server.enqueue(trickling);
+    auto task = session.send(get(QStringLiteral("/slow"), 30s));
+    ASSERT_TRUE(server.waitForRequests(1));
+    for (int second = 1; second < 60 && !task.isReady(); ++second) {
+        clock.advanceSeconds(1);
+        // Lets the byte just sent reach the session before the clock moves on.
+        waitUntil([&] { return task.isReady(); }, 5);
+    }
+    EXPECT_FALSE(task.isReady()) << "ended before the overall bound";
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(waitUntilReady(task));
+    EXPECT_EQ(resultOf(task).transport.kind, Kind::timedOut);
+
+    HttpRequest upload = get(QStringLiteral("/v1/transcribe"), 30s);
+    upload.body = QByteArray(10 * 64 * 1024, 'a');
+    EXPECT_EQ(upload.overallTimeout(), 70s);
+}
+
 TEST_F(HttpSessionTest, CancellingAbortsTheRequestInFlightAtOnce)
 {
     server.enqueue(ScriptedAnswer::stalled());
@@ -160,26 +187,49 @@ TEST_F(HttpSessionTest, ABrokenTransferIsATransportFailureEvenAfterTheStatus)
     EXPECT_FALSE(cut.isHttpResponse());
 }
 
-// Qt would send the second upload again on a new connection, so the server would have it
-// twice; it must fail as a closed connection instead and leave any further attempt to the caller.
-TEST_F(HttpSessionTest, ARequestOnAKeptConnectionThatTheServerClosesIsNeverSentTwice)
+// The server's close of a kept connection crosses the next request: the connection closes before
+// any byte of the answer. The request goes once more, over a new connection.
+TEST_F(HttpSessionTest, ARequestOnAKeptConnectionThatClosesUnansweredGoesOnceMoreOverANewOne)
 {
     server.enqueue(ScriptedAnswer::json(200, R"({"text":"first"})"));
-    server.setFallback(ScriptedAnswer::closedEarly());
+    server.enqueue(ScriptedAnswer::closedEarly());
+    server.enqueue(ScriptedAnswer::json(200, R"({"text":"second"})"));
     HttpRequest upload = get(QStringLiteral("/v1/transcribe"));
     upload.method = "POST";
     upload.body = QByteArray(200000, 'a');
     ASSERT_TRUE(sendAndWait(upload).isHttpResponse());
 
     upload.body = QByteArray(200000, 'b');
-    const HttpResult closed = sendAndWait(upload);
+    const HttpResult second = sendAndWait(upload);
 
-    EXPECT_EQ(closed.transport.kind, Kind::network);
-    EXPECT_EQ(closed.transport.code, QNetworkReply::RemoteHostClosedError);
+    ASSERT_TRUE(second.isHttpResponse());
+    EXPECT_EQ(second.body, R"({"text":"second"})");
     const QList<RecordedRequest> requests = server.requests();
-    ASSERT_EQ(requests.size(), 2);
+    ASSERT_EQ(requests.size(), 3);
     EXPECT_EQ(requests[1].connection, requests[0].connection) << "the connection was not kept";
-    EXPECT_EQ(requests[1].body, upload.body);
+    EXPECT_NE(requests[2].connection, requests[1].connection);
+    EXPECT_EQ(requests[2].body, upload.body);
+}
+
+// Sent again, a request is never sent a third time, and one that went over a new connection
+// is never sent again: a server that reads a request and closes gets it at most twice.
+TEST_F(HttpSessionTest, ARequestThatClosesUnansweredIsSentAtMostTwice)
+{
+    server.setFallback(ScriptedAnswer::closedEarly());
+    HttpRequest upload = get(QStringLiteral("/v1/transcribe"));
+    upload.method = "POST";
+    upload.body = QByteArray(200000, 'a');
+    const HttpResult overNewConnection = sendAndWait(upload);
+    EXPECT_EQ(overNewConnection.transport.code, QNetworkReply::RemoteHostClosedError);
+    EXPECT_EQ(server.requestCount(), 1);
+
+    server.enqueue(ScriptedAnswer::json(200, R"({"text":"first"})"));
+    ASSERT_TRUE(sendAndWait(upload).isHttpResponse());
+    const HttpResult overKeptConnection = sendAndWait(upload);
+
+    EXPECT_EQ(overKeptConnection.transport.kind, Kind::network);
+    EXPECT_EQ(overKeptConnection.transport.code, QNetworkReply::RemoteHostClosedError);
+    EXPECT_EQ(server.requestCount(), 4);
 }
 
 // The usual end of a kept connection: the server closes it while nobody uses it.
@@ -237,7 +287,7 @@ TEST_F(KeptConnectionTest, DictationsAFewSecondsApartShareOneConnection)
         auto task = dictate();
         ASSERT_TRUE(runOnVirtualClock(task, clock, server));
         EXPECT_EQ(resultOf(task), QStringLiteral("hello"));
-        pause(HttpSession::keptConnectionIdleLimit - 500ms);
+        pause(3s);
     }
     const QList<RecordedRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
@@ -246,15 +296,16 @@ TEST_F(KeptConnectionTest, DictationsAFewSecondsApartShareOneConnection)
 }
 
 // The router forgets the connection while the user pauses. Sent over it, the next upload would
-// get no answer until its timeout ran out and the retry went over a new connection.
-TEST_F(KeptConnectionTest, AConnectionIdleLongerThanTheBoundIsNotUsedAgain)
+// get no answer until its timeout ran out and the retry went over a new connection. Five
+// seconds is where servers begin to close idle connections themselves.
+TEST_F(KeptConnectionTest, AConnectionIdleForFiveSecondsIsNotUsedAgain)
 {
     server.setFallback(ScriptedAnswer::json(200, R"({"text":"hello"})"));
     auto first = dictate();
     ASSERT_TRUE(runOnVirtualClock(first, clock, server));
     ASSERT_EQ(resultOf(first), QStringLiteral("hello"));
     router.forgetOpenFlows();
-    pause(HttpSession::keptConnectionIdleLimit + 500ms);
+    pause(5s);
 
     auto second = dictate();
     ASSERT_TRUE(runOnVirtualClock(second, clock, server));

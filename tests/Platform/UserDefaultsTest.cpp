@@ -1,6 +1,9 @@
 #include "Platform/Defaults/UserDefaults.h"
 
 #include "fakes/CapturingLogSink.h"
+#include "support/FinishTask.h"
+#include "support/RerunTest.h"
+#include "support/SmallVolume.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +13,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -353,6 +359,140 @@ TEST(UserDefaultsUnreadableTest, AnUnreadableFileThatCannotBeMovedIsNotWrittenOv
     })) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
+const QStringList vocabulary { QStringLiteral("Quendle"), QStringLiteral("Tolmarin"),
+    QStringLiteral("Brenvik") };
+
+// The settings of a user who set everything up, as the settings window writes them.
+void storeAWholeSetup(UserDefaults& defaults)
+{
+    defaults.setString(QStringLiteral("serviceMode"), QStringLiteral("ownKey"));
+    defaults.setData(QStringLiteral("hotkeyBindings"),
+        R"({"dictatePushToTalk":{"modifiers":[{"kind":"option","side":"right"}],)"
+        R"("trigger":"holdModifier","interceptsEvent":false,"distinguishesSides":true},)"
+        R"("dictateToggle":{"keyCode":49,"modifiers":[{"kind":"option","side":"left"}],)"
+        R"("trigger":"press","interceptsEvent":true,"distinguishesSides":false},)"
+        R"("dictateRaw":{"keyCode":49,"modifiers":[{"kind":"shift","side":"left"},)"
+        R"({"kind":"option","side":"left"}],"trigger":"press","interceptsEvent":true,)"
+        R"("distinguishesSides":false},)"
+        R"("openSettings":{"keyCode":43,"modifiers":[{"kind":"option","side":"left"}],)"
+        R"("trigger":"press","interceptsEvent":true,"distinguishesSides":false}})");
+    defaults.setStringArray(QStringLiteral("vocabulary"), vocabulary);
+    defaults.setData(
+        QStringLiteral("spokenLanguages"), R"({"automatic":false,"picked":["en","de"]})");
+    defaults.setBool(QStringLiteral("polishEnabled"), true);
+    defaults.setString(QStringLiteral("textStyle"), QStringLiteral("chat"));
+    defaults.setBool(QStringLiteral("playSounds"), true);
+}
+
+// A disk that is full when a setting changes: the old file stays whole, and the log says why.
+TEST(UserDefaultsFullDiskTest, AFullVolumeKeepsTheFileAsItWasAndLogsWhy)
+{
+    if (!test::inAMountNamespaceOfItsOwn())
+        return;
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config"));
+    const test::SmallVolume volume(config, 64 * 1024);
+    ASSERT_TRUE(volume.isMounted());
+    const QString folder = config + QStringLiteral("/com.tolmarin.brenvik");
+    const QString path = folder + QStringLiteral("/defaults.json");
+    UserDefaults defaults(path);
+    storeAWholeSetup(defaults);
+    const QByteArray before = contentsOf(path);
+    ASSERT_GT(before.size(), 500);
+    ASSERT_TRUE(volume.fill());
+
+    test::ScopedLogCapture logs;
+    defaults.setBool(QStringLiteral("playSounds"), false);
+    defaults.remove(QStringLiteral("vocabulary"));
+
+    EXPECT_EQ(contentsOf(path).toStdString(), before.toStdString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("defaults.json") }));
+    EXPECT_TRUE(logs->contains(QStringLiteral("could not write defaults file %1: No space left on "
+                                              "device; the file is kept as it was")
+                                   .arg(path),
+        LogLevel::Error))
+        << logs->messages().join(u'\n').toStdString();
+    // What the store answers is what the file holds, in this process and in the next.
+    const UserDefaults nextStart(path);
+    for (const UserDefaults* reader : { &std::as_const(defaults), &nextStart }) {
+        EXPECT_TRUE(reader->boolean(QStringLiteral("playSounds")));
+        EXPECT_EQ(reader->stringArray(QStringLiteral("vocabulary")), vocabulary);
+        EXPECT_EQ(reader->string(QStringLiteral("serviceMode")), QStringLiteral("ownKey"));
+    }
+}
+
+// Whatever stands at the settings path is read without waiting and within a bound; what is no
+// regular file of a sane size counts as unreadable and is kept aside, as a malformed file is.
+TEST(UserDefaultsUnreadableTest, WhatIsNoRegularFileOfASaneSizeIsNeitherWaitedForNorReadWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> place;
+        QString reason;
+    };
+    const QByteArray oversized = R"({"playSounds": false, "vocabulary": [")"
+        + QByteArray(UserDefaults::maxFileBytes, 'x') + R"("]})";
+    const Case cases[] = {
+        { "a FIFO",
+            [](const QString& path) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            },
+            QStringLiteral("not a regular file") },
+        { "a link to /dev/zero",
+            [](const QString& path) {
+                ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+            },
+            QStringLiteral("not a regular file") },
+        { "a file over the bound",
+            [&](const QString& path) {
+                writeFile(path, oversized, QFile::ReadOwner | QFile::WriteOwner);
+            },
+            QStringLiteral("larger than %1 bytes").arg(UserDefaults::maxFileBytes) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedLogCapture logs;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("defaults.json"));
+        c.place(path);
+        struct stat placed { };
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &placed), 0);
+
+        auto reading = std::async(std::launch::async, [&] {
+            UserDefaults defaults(path);
+            const bool found = defaults.contains(QStringLiteral("playSounds"));
+            defaults.setBool(QStringLiteral("polishEnabled"), true);
+            return found;
+        });
+        if (reading.wait_for(test::generousDeadline) != std::future_status::ready) {
+            // A reader stuck on the FIFO: a writer that comes and goes lets it end.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+            reading.wait();
+            ADD_FAILURE() << "the read waited for the file";
+        }
+        EXPECT_FALSE(reading.get());
+        EXPECT_TRUE(logs->contains(
+            QStringLiteral("defaults file %1 is unreadable (%2); its settings count as absent")
+                .arg(path, c.reason),
+            LogLevel::Error))
+            << logs->messages().join(u'\n').toStdString();
+
+        // Kept aside as it was, and the new setting written in its place.
+        const QStringList aside = QDir(folder.path())
+                                      .entryList({ QStringLiteral("defaults.unreadable-*") },
+                                          QDir::Files | QDir::System | QDir::Hidden);
+        ASSERT_EQ(aside.size(), 1);
+        struct stat kept { };
+        ASSERT_EQ(::lstat(QFile::encodeName(folder.filePath(aside[0])).constData(), &kept), 0);
+        EXPECT_EQ(kept.st_ino, placed.st_ino);
+        EXPECT_EQ(kept.st_size, placed.st_size);
+        EXPECT_EQ(QJsonDocument::fromJson(contentsOf(path)).object(),
+            QJsonObject({ { QStringLiteral("polishEnabled"), true } }));
+    }
+}
+
 TEST_F(UserDefaultsTest, AFileThatHoldsNoObjectCountsAsCorrupt)
 {
     test::ScopedLogCapture logs;
@@ -378,6 +518,53 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing)
     for (std::thread& writer : writers)
         writer.join();
     EXPECT_EQ(fileObject().size(), 80);
+}
+
+// A power cut leaves the old file or the new one, whole: the new file is on the disk before it
+// takes the old one's place, and the folder's new entry after.
+TEST(UserDefaultsDurableTest, ASettingIsOnTheDiskBeforeItReplacesTheFileAndItsNameAfter)
+{
+    if (test::isRerun()) {
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+        defaults.setBool(QStringLiteral("playSounds"), true);
+        defaults.setBool(QStringLiteral("playSounds"), false);
+        return;
+    }
+    QTemporaryDir traces;
+    const QString calls = traces.filePath(QStringLiteral("calls"));
+    const test::Rerun rerun = test::rerunCurrentTestTracing(
+        QStringLiteral("fsync,fdatasync,linkat,rename,renameat,renameat2"), calls);
+    ASSERT_TRUE(rerun.passed()) << rerun.output.toStdString();
+
+    // "pid fsync(7</folder/#123>(deleted)) = 0" for a file not yet named, "pid fsync(7</folder>)
+    // = 0", then the file named with "pid linkat(…, "/folder/defaults.json", …) = 0" or
+    // "pid rename("/folder/defaults.json.XXXXXX", "/folder/defaults.json") = 0".
+    const QRegularExpression flushed(QStringLiteral(R"re(f(?:data)?sync\(\d+<([^>]*)>.* = 0$)re"));
+    const QRegularExpression placed(
+        QStringLiteral(R"re((?:rename(?:at2?)?|linkat)\(.*"([^"]*)/defaults\.json".* = 0$)re"));
+    int placements = 0;
+    QString folder;
+    bool dataFlushed = false;
+    bool folderFlushed = true;
+    for (const QString& line : QString::fromUtf8(contentsOf(calls)).split(u'\n')) {
+        if (const auto flush = flushed.match(line); flush.hasMatch()) {
+            if (flush.captured(1) == folder)
+                folderFlushed = true;
+            else
+                dataFlushed = true;
+        } else if (const auto place = placed.match(line); place.hasMatch()) {
+            ++placements;
+            EXPECT_TRUE(dataFlushed)
+                << "named before its contents were flushed: " << line.toStdString();
+            EXPECT_TRUE(folderFlushed) << "the folder was not flushed after the last name";
+            folder = place.captured(1);
+            dataFlushed = false;
+            folderFlushed = false;
+        }
+    }
+    EXPECT_EQ(placements, 2) << contentsOf(calls).toStdString();
+    EXPECT_TRUE(folderFlushed) << "the folder was not flushed after the last name";
 }
 
 TEST(UserDefaultsStandardTest, LivesInTheConfigurationFolder)

@@ -12,12 +12,12 @@ namespace {
 
 TEST(X11KeyCodesTest, EveryKeyTranslatesBothWaysAndNoCodeIsUsedTwice)
 {
-    std::set<int> x11Codes, macCodes;
-    for (const auto& [x11, mac] : X11KeyCodes::pairs()) {
+    std::set<int> x11Codes, virtualCodes;
+    for (const auto& [x11, virtualCode] : X11KeyCodes::pairs()) {
         EXPECT_TRUE(x11Codes.insert(x11).second) << "X key " << int(x11);
-        EXPECT_TRUE(macCodes.insert(mac).second) << "mac key " << mac;
-        EXPECT_EQ(X11KeyCodes::macKeyCode(x11), mac);
-        EXPECT_EQ(X11KeyCodes::x11KeyCode(mac), x11);
+        EXPECT_TRUE(virtualCodes.insert(virtualCode).second) << "virtualCode key " << virtualCode;
+        EXPECT_EQ(X11KeyCodes::virtualKeyCode(x11), virtualCode);
+        EXPECT_EQ(X11KeyCodes::x11KeyCode(virtualCode), x11);
     }
 }
 
@@ -25,7 +25,7 @@ TEST(X11KeyCodesTest, KnownPhysicalKeys)
 {
     struct Case {
         std::uint8_t x11;
-        std::optional<std::uint16_t> mac;
+        std::optional<std::uint16_t> virtualCode;
     };
     const std::vector<Case> cases {
         { 38, 0 }, // A
@@ -46,7 +46,7 @@ TEST(X11KeyCodesTest, KnownPhysicalKeys)
         { 0, std::nullopt },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(X11KeyCodes::macKeyCode(c.x11), c.mac) << int(c.x11);
+        EXPECT_EQ(X11KeyCodes::virtualKeyCode(c.x11), c.virtualCode) << int(c.x11);
     EXPECT_FALSE(X11KeyCodes::x11KeyCode(63)) << "the fn key does not exist for X";
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::uint8_t xCaps = 66, xControlL = 37, xEscape = 9, xBackspace = 22, xA = 38,
                        xAltR = 108;
-constexpr std::uint16_t macCapsLock = 57, macControlL = 59, macEscape = 53, macDelete = 51,
-                        macA = 0, macOptionR = 61;
+constexpr std::uint16_t virtualCapsLock = 57, virtualControlL = 59, virtualEscape = 53,
+                        virtualDelete = 51, virtualA = 0, virtualOptionR = 61;
 
 // A US keyboard with some keys typing something else.
 X11KeyMap layout(const std::map<std::uint8_t, std::uint32_t>& changed)
@@ -36,32 +36,32 @@ TEST(X11KeyMapTest, KeysThatTypeAModifierOrAnEditingKeyAreNamedByWhatTheyType)
         const char* layout;
         std::map<std::uint8_t, std::uint32_t> changed;
         std::uint8_t key;
-        std::optional<std::uint16_t> mac;
+        std::optional<std::uint16_t> virtualCode;
         bool capsLock;
         std::uint64_t flags;
     };
     const Case cases[] = {
-        { "us", {}, xCaps, macCapsLock, true, 0 },
-        { "us", {}, xControlL, macControlL, false, 0x40001 },
-        { "ctrl:nocaps", { { xCaps, XK_Control_L } }, xCaps, macControlL, false, 0x40001 },
+        { "us", {}, xCaps, virtualCapsLock, true, 0 },
+        { "us", {}, xControlL, virtualControlL, false, 0x40001 },
+        { "ctrl:nocaps", { { xCaps, XK_Control_L } }, xCaps, virtualControlL, false, 0x40001 },
         { "ctrl:swapcaps", { { xCaps, XK_Control_L }, { xControlL, XK_Caps_Lock } }, xControlL,
-            macCapsLock, true, 0 },
-        { "caps:escape", { { xCaps, XK_Escape } }, xCaps, macEscape, false, 0 },
-        { "Colemak", { { xCaps, XK_BackSpace } }, xCaps, macDelete, false, 0 },
+            virtualCapsLock, true, 0 },
+        { "caps:escape", { { xCaps, XK_Escape } }, xCaps, virtualEscape, false, 0 },
+        { "Colemak", { { xCaps, XK_BackSpace } }, xCaps, virtualDelete, false, 0 },
         { "caps:none", { { xCaps, XK_VoidSymbol } }, xCaps, std::nullopt, false, 0 },
-        { "AltGr", { { xAltR, XK_ISO_Level3_Shift } }, xAltR, macOptionR, false, 0x80040 },
+        { "AltGr", { { xAltR, XK_ISO_Level3_Shift } }, xAltR, virtualOptionR, false, 0x80040 },
         // a letter stays on its key whatever the layout types there
-        { "azerty", { { xA, XK_q } }, xA, macA, false, 0 },
+        { "azerty", { { xA, XK_q } }, xA, virtualA, false, 0 },
     };
     for (const Case& c : cases) {
         const X11KeyMap keys = layout(c.changed);
-        EXPECT_EQ(keys.macKeyCode(c.key), c.mac) << c.layout;
+        EXPECT_EQ(keys.virtualKeyCode(c.key), c.virtualCode) << c.layout;
         EXPECT_EQ(keys.isCapsLock(c.key), c.capsLock) << c.layout;
         X11KeyState state;
         state.press(c.key);
         EXPECT_EQ(state.flags(keys), c.flags) << c.layout << ": pressing it locks nothing";
-        if (c.mac) {
-            EXPECT_TRUE(keys.keyCodes(*c.mac).count(c.key)) << c.layout;
+        if (c.virtualCode) {
+            EXPECT_TRUE(keys.keyCodes(*c.virtualCode).count(c.key)) << c.layout;
         }
     }
 }
@@ -69,14 +69,14 @@ TEST(X11KeyMapTest, KeysThatTypeAModifierOrAnEditingKeyAreNamedByWhatTheyType)
 TEST(X11KeyMapTest, EveryKeyThatTypesAKeyStandsForIt)
 {
     const X11KeyMap nocaps = layout({ { xCaps, XK_Control_L } });
-    EXPECT_EQ(nocaps.keyCodes(macControlL), (std::set<std::uint8_t> { xControlL, xCaps }));
-    EXPECT_TRUE(nocaps.keyCodes(macCapsLock).empty());
+    EXPECT_EQ(nocaps.keyCodes(virtualControlL), (std::set<std::uint8_t> { xControlL, xCaps }));
+    EXPECT_TRUE(nocaps.keyCodes(virtualCapsLock).empty());
     X11KeyState state;
     state.press(xControlL);
     state.press(xCaps);
     state.release(xControlL);
     EXPECT_EQ(state.flags(nocaps), 0x40001u) << "one of the two Control keys is still down";
-    EXPECT_EQ(X11KeyMap().keyCodes(macCapsLock), (std::set<std::uint8_t> { xCaps }))
+    EXPECT_EQ(X11KeyMap().keyCodes(virtualCapsLock), (std::set<std::uint8_t> { xCaps }))
         << "without a layout, by position";
 }
 

@@ -1,11 +1,18 @@
 #include "Platform/LoginItem/XdgAutostartLoginItem.h"
 
+#include "support/FinishTask.h"
+#include "support/RerunTest.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SmallVolume.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quendle;
 
@@ -72,7 +79,8 @@ TEST_F(XdgAutostartLoginItemTest, EnabledMeansOursAndNotHidden)
             "[Desktop Entry]\nExec=/opt/My\\sApps/quendle\n", LoginItem::Status::notRegistered,
             false },
         { "Exec in another group only",
-            "[Desktop Action x]\nExec=\"/opt/My Apps/quendle\"\n[Desktop Entry]\nType=Application\n",
+            "[Desktop Action x]\nExec=\"/opt/My Apps/quendle\"\n[Desktop "
+            "Entry]\nType=Application\n",
             LoginItem::Status::notRegistered, false },
     };
     for (const Case& c : cases) {
@@ -116,8 +124,65 @@ TEST_F(XdgAutostartLoginItemTest, AFolderThatCannotBeMadeFailsWithTheReason)
         item.registerItem();
         FAIL() << "registered over a file in the folder's place";
     } catch (const LoginItem::Failure& failure) {
-        EXPECT_TRUE(failure.localizedDescription().contains(m_home.filePath(QStringLiteral("autostart"))));
+        EXPECT_TRUE(
+            failure.localizedDescription().contains(m_home.filePath(QStringLiteral("autostart"))));
     }
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+}
+
+// Another kind of file in the entry's place is not waited for: it is no entry of ours, and
+// registering replaces it.
+TEST_F(XdgAutostartLoginItemTest, AFifoInTheEntrysPlaceIsNotWaitedFor)
+{
+    QDir().mkpath(m_home.filePath(QStringLiteral("autostart")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(entryPath()).constData(), 0600), 0);
+    auto asking = std::async(std::launch::async, [this] {
+        const LoginItem::Status status = item.status();
+        item.unregister();
+        return status;
+    });
+    if (asking.wait_for(test::generousDeadline) != std::future_status::ready) {
+        // A reader stuck on the FIFO: a writer that comes and goes lets it go on.
+        while (asking.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            ::close(::open(QFile::encodeName(entryPath()).constData(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "the entry was waited for";
+    }
+    EXPECT_EQ(asking.get(), LoginItem::Status::notRegistered);
+    item.registerItem();
+    EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+}
+
+// A full disk keeps the entry that was there, and the failure says why.
+TEST(XdgAutostartLoginItemFullDiskTest, AFullVolumeKeepsTheOldEntryAndSaysWhy)
+{
+    if (!test::inAMountNamespaceOfItsOwn())
+        return;
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("config"));
+    const test::SmallVolume volume(config, 64 * 1024);
+    ASSERT_TRUE(volume.isMounted());
+    const test::ScopedEnvironment configHome("XDG_CONFIG_HOME", config.toUtf8());
+    // The entry of a copy that was started from another folder before.
+    XdgAutostartLoginItem(QStringLiteral("/opt/Old/quendle"), QStringLiteral("x.desktop"))
+        .registerItem();
+    XdgAutostartLoginItem item(QStringLiteral("/opt/New/quendle"), QStringLiteral("x.desktop"));
+    QFile entry(item.entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray before = entry.readAll();
+    entry.close();
+    ASSERT_TRUE(volume.fill());
+
+    try {
+        item.registerItem();
+        ADD_FAILURE() << "registered on a full disk";
+    } catch (const LoginItem::Failure& failure) {
+        EXPECT_EQ(failure.localizedDescription(),
+            QStringLiteral("Could not write %1: No space left on device").arg(item.entryPath()));
+    }
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entry.readAll().toStdString(), before.toStdString());
+    EXPECT_EQ(QDir(config + QStringLiteral("/autostart")).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("x.desktop") }));
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
 }
 

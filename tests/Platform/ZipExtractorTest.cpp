@@ -2,6 +2,7 @@
 
 #include "support/UpdateFixtures.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +126,47 @@ QByteArray patched(QByteArray zip, const char* signature, int offset, quint32 va
 const char* const localHeader = "PK\x03\x04";
 const char* const centralRecord = "PK\x01\x02";
 
+quint32 crc32Of(const QByteArray& data)
+{
+    quint32 crc = 0xffffffff;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A zip archive of one stored file whose zip64 sizes say that it unpacks to `declared` bytes,
+// while it holds `data`.
+QByteArray zip64WithOneFile(const QByteArray& name, const QByteArray& data, quint64 declared)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const auto zip64Sizes = [&] {
+        out << quint16(0x0001) << quint16(16) << quint64(declared) << quint64(data.size());
+    };
+    const quint32 crc = crc32Of(data);
+    // The local header: version 4.5, no flags, stored, no time, the sizes in the zip64 field.
+    out << quint32(0x04034b50) << quint16(45) << quint16(0) << quint16(0) << quint32(0) << crc
+        << quint32(0xffffffff) << quint32(0xffffffff) << quint16(name.size()) << quint16(20);
+    out.writeRawData(name.constData(), int(name.size()));
+    zip64Sizes();
+    out.writeRawData(data.constData(), int(data.size()));
+    const auto centralStart = quint32(bytes.size());
+    out << quint32(0x02014b50) << quint16(0x0300 | 45) << quint16(45) << quint16(0) << quint16(0)
+        << quint32(0) << crc << quint32(0xffffffff) << quint32(0xffffffff) << quint16(name.size())
+        << quint16(20) << quint16(0) << quint16(0) << quint16(0) << quint32(0100644u << 16)
+        << quint32(0);
+    out.writeRawData(name.constData(), int(name.size()));
+    zip64Sizes();
+    const auto centralSize = quint32(bytes.size()) - centralStart;
+    out << quint32(0x06054b50) << quint16(0) << quint16(0) << quint16(1) << quint16(1)
+        << centralSize << centralStart << quint16(0);
+    return bytes;
+}
+
 // Whatever the archive says of an entry, a file is unpacked whole or not at all: libarchive
 // reports a damaged entry only as a warning, and leaves the file at the size it was declared.
 TEST_F(ZipExtractorTest, RefusesAnEntryThatDoesNotUnpackWhole)
@@ -139,6 +181,8 @@ TEST_F(ZipExtractorTest, RefusesAnEntryThatDoesNotUnpackWhole)
         { "sizes larger than the data",
             patched(patched(zip, localHeader, 22, 3100), centralRecord, 24, 3100) },
         { "a wrong checksum", patched(zip, centralRecord, 16, 0x12345678) },
+        { "sizes smaller than the data",
+            zip64WithOneFile("bin/quendle", QByteArray(3000, 'q'), 2900) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,6 +199,32 @@ TEST_F(ZipExtractorTest, RefusesAnEntryThatDoesNotUnpackWhole)
                 << failure.localizedDescription().toStdString();
         }
     }
+}
+
+// libarchive's reader compares an entry's bytes with its header only in their low 32 bits: a
+// file that says it is 4 GiB larger than it is unpacks without a word, as a sparse file of the
+// declared size. The count of what was written is the one check that refuses it.
+TEST_F(ZipExtractorTest, RefusesAFileThatUnpacksToLessThanItsHeaderDeclares)
+{
+    const QByteArray data(3000, 'q');
+    const quint64 declared = (quint64(1) << 32) + quint64(data.size());
+    const QByteArray zip = zip64WithOneFile("bin/quendle", data, declared);
+    QDir(destination()).removeRecursively();
+    try {
+        ZipExtractor::extract(zip, destination());
+        ADD_FAILURE() << "unpacked to "
+                      << QFileInfo(destination() + QStringLiteral("/bin/quendle")).size()
+                      << " bytes";
+    } catch (const ZipExtractor::Failure& failure) {
+        EXPECT_EQ(failure.localizedDescription(),
+            QStringLiteral("\"bin/quendle\" unpacked to 3000 of %1 bytes").arg(declared));
+    }
+    // The same archive with the size it really has unpacks.
+    QDir(destination()).removeRecursively();
+    ZipExtractor::extract(zip64WithOneFile("bin/quendle", data, data.size()), destination());
+    QFile unpacked(destination() + QStringLiteral("/bin/quendle"));
+    ASSERT_TRUE(unpacked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unpacked.readAll(), data);
 }
 
 TEST_F(ZipExtractorTest, RefusesBytesThatAreNoZipArchive)

@@ -2,7 +2,7 @@
 
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/LoginItem/LoginItem.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -5,9 +5,9 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Platform/LoginItem/XdgAutostartLoginItem.h"
+#include "Preferences/Preferences.h"
 #include "Settings/GeneralTabModel.h"
 #include "Settings/PositionChoice.h"
-#include "Settings/Preferences.h"
 #include "support/IdleHotkeyManager.h"
 #include "support/ScopedEnvironment.h"
 

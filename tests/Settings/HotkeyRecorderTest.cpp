@@ -1,7 +1,7 @@
 #include "Settings/HotkeyRecorder.h"
 
 #include "Platform/Defaults/UserDefaults.h"
-#include "Settings/Preferences.h"
+#include "Preferences/Preferences.h"
 #include "fakes/VirtualClock.h"
 #include "support/HotkeyScripts.h"
 
@@ -128,7 +128,7 @@ TEST_F(HotkeyRecorderTest, TurnsWhatIsTypedIntoOneHotkeyOnTheClock)
         { "a negative window falls back to 0.3 s", -1.0,
             { mods(optL), mods(0), 0.31, mods(optL), mods(0), 0.351 },
             modifiersAlone({ optionLeft }, Trigger::holdModifier), 0.66 },
-        { "a locked Caps Lock keeps the cycle open and joins a chord", {},
+        { "the Caps Lock key held down keeps the cycle open and joins a chord", {},
             { mods(caps), mods(caps | optL), mods(caps), 1.0, down(keyK, caps) },
             chord(keyK, { capsLock }), 1.0 },
         { "a hold wakes while a new cycle is held", {},

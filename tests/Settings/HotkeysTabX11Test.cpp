@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -210,6 +211,90 @@ TEST_F(HotkeysTabX11Test, APopupOrAnotherWindowTakingTheKeyboardEndsARecordingSt
     };
     for (const Case& c : cases)
         run(c);
+}
+
+// A lock left on is no key of the hotkey: the recorder records the keys pressed, and Caps
+// Lock only when its own key is.
+TEST_F(HotkeysTabX11Test, ACapsLockLeftOnIsNotRecorded)
+{
+    constexpr unsigned xCapsLock = 66, xControlL = 37, xShiftL = 50;
+    const ModifierKey capsLock { ModifierKey::Kind::capsLock, ModifierKey::Side::only };
+    struct Case {
+        const char* name;
+        HotkeyAction action;
+        std::vector<test::XTestKeyboard::Stroke> typed;
+        Hotkey recorded;
+    };
+    const Case cases[] = {
+        { "a chord", HotkeyAction::dictateRaw,
+            { { xControlL, true }, { xShiftL, true }, { keyK, true }, { keyK, false },
+                { xShiftL, false }, { xControlL, false } },
+            Hotkey(40,
+                { { ModifierKey::Kind::control, ModifierKey::Side::left },
+                    { ModifierKey::Kind::shift, ModifierKey::Side::left } },
+                Hotkey::Trigger::press, true, false) },
+        { "the Caps Lock key itself", HotkeyAction::dictatePushToTalk,
+            { { xCapsLock, true }, { xCapsLock, false } },
+            Hotkey(std::nullopt, { capsLock }, Hotkey::Trigger::holdModifier, false, true) },
+    };
+    Scene scene(*hotkeys, selection);
+    scene.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.view, test::generousDeadlineMs));
+    ASSERT_TRUE(test::X11Input::focus(scene.view));
+    keyboard.tap(xCapsLock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hotkeys->set(std::nullopt, c.action);
+        HotkeysTab* tab = hotkeysTab(scene.view);
+        ASSERT_TRUE(tab);
+        tab->model().toggleRecording(c.action);
+        ASSERT_TRUE(tab->recorder().isRecording());
+        keyboard.play(c.typed);
+        EXPECT_TRUE(test::waitUntil([&] { return hotkeys->store().hotkey(c.action).has_value(); }));
+        EXPECT_EQ(hotkeys->store().hotkey(c.action), c.recorded);
+        tab->model().stopRecording();
+    }
+    keyboard.unlockCapsLock();
+}
+
+// icewm holds Control+Alt+Space for its address bar; no setting of it says so, but the X
+// server refuses the grab.
+TEST(HotkeysTabDesktopX11Test, AHotkeyTheWindowManagerHoldsIsWarnedAbout)
+{
+    test::XTestKeyboard keepsTheServerUp;
+    const test::WindowManager icewm(qEnvironmentVariable("DISPLAY"), QStringLiteral("icewm"));
+    ASSERT_TRUE(icewm.isRunning());
+    QFile::remove(UserDefaults::standardFilePath());
+    test::ScopedFakePermissions permissions;
+    permissions->accessibilityTrusted = true;
+    const std::unique_ptr<HotkeyManager> hotkeys = test::idleHotkeyManager();
+    const ModifierSet controlAlt { { ModifierKey::Kind::control, ModifierKey::Side::left },
+        { ModifierKey::Kind::option, ModifierKey::Side::left } };
+    ModifierSet controlAltSuper = controlAlt;
+    controlAltSuper.insert({ ModifierKey::Kind::command, ModifierKey::Side::left });
+    hotkeys->set(Hotkey(49, controlAlt, Hotkey::Trigger::press, true), HotkeyAction::dictateToggle);
+    hotkeys->set(
+        Hotkey(49, controlAltSuper, Hotkey::Trigger::press, true), HotkeyAction::dictateRaw);
+    SettingsSelection selection { Tab::keys };
+    SettingsView view(hotkeys.get(), selection);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::generousDeadlineMs));
+    auto* tab = qobject_cast<HotkeysTab*>(view.tabContent());
+    ASSERT_TRUE(tab);
+    const QString warning
+        = QStringLiteral("The desktop already uses this shortcut. It will still be assigned.");
+    const auto warned = [&](HotkeyAction action) {
+        QWidget* row = tab->findChild<QWidget*>(action.rawValue());
+        if (!row)
+            return false;
+        for (const QLabel* label : row->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(row) && label->text() == warning)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(warned(HotkeyAction::dictateToggle));
+    EXPECT_FALSE(warned(HotkeyAction::dictateRaw));
 }
 
 } // namespace

@@ -113,8 +113,8 @@ TEST_F(ModelTabModelTest, TheKeyTestTurnsEachAnswerIntoItsOutcome)
             Validation::ok() },
         { "rejected", QByteArray("sk-bad"),
             ScriptedAnswer::json(401, R"({"error":{"message":"bad key"}})"),
-            Validation::failed(
-                QStringLiteral("The API key was rejected. Check it in Settings → Model.")) },
+            Validation::failed(QStringLiteral(
+                "The API key was rejected. Paste the key again above and save it.")) },
         { "out of credit", QByteArray("sk-poor"),
             ScriptedAnswer::json(429, R"({"error":{"code":"insufficient_quota"}})"),
             Validation::failed(QStringLiteral(

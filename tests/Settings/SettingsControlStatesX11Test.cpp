@@ -5,13 +5,13 @@
 #include "DesignSystem/BrenSlider.h"
 #include "DesignSystem/CheckMark.h"
 #include "DesignSystem/CheckRow.h"
+#include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PillSwitch.h"
-#include "Onboarding/LinkButton.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Preferences/Preferences.h"
 #include "Settings/ChoiceRow.h"
 #include "Settings/PositionChoice.h"
-#include "Settings/Preferences.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsWindowController.h"
 #include "Settings/StyleRow.h"
@@ -164,12 +164,7 @@ protected:
         permissions->accessibilityTrusted = false;
         Preferences::setPolishEnabled(true);
         Preferences::setSpokenLanguages(SpokenLanguages::make(false, { QStringLiteral("en") }));
-        hotkeys->set(
-            Hotkey(100, {}, Hotkey::Trigger::press, true), HotkeyAction::dictatePushToTalk);
-        hotkeys->set(
-            Hotkey(std::nullopt, { { ModifierKey::Kind::option, ModifierKey::Side::right } },
-                Hotkey::Trigger::doubleTap, false, true),
-            HotkeyAction::dictateToggle);
+        test::bindBothDictationHotkeys(*hotkeys);
     }
 
     test::XTestKeyboard keyboard;

@@ -4,9 +4,12 @@
 #include "Hotkeys/HotkeyManager.h"
 #include "Platform/Application/WindowActivation.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Preferences/Preferences.h"
+#include "Settings/GeneralTabModel.h"
 #include "Settings/ModelTab.h"
 #include "Settings/SelectableRow.h"
 #include "Settings/SettingsWindowController.h"
+#include "Settings/SpeechLanguagesSection.h"
 #include "fakes/FakeSecretStore.h"
 #include "servers/ScriptedHttpServer.h"
 #include "support/FinishTask.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -210,9 +214,10 @@ TEST_F(SettingsKeyboardX11Test, ClearingAHotkeyLeavesTheFocusInItsRow)
         << "the focus is on " << focused();
 }
 
-// Save and Test key turn themselves off while they work; the focus goes to the nearest control
-// that can take it, in the key's own card, not down to the model list.
-TEST_F(SettingsKeyboardX11Test, AButtonThatTurnsOffHandsTheFocusToItsNearestNeighbour)
+// The key buttons hand the keyboard on to what the user does next and never to Remove: Save
+// to Test key, Test key keeps it while the test runs (a second Space then removes nothing), and
+// Remove to the field.
+TEST_F(SettingsKeyboardX11Test, TheKeyButtonsNeverHandTheFocusToRemove)
 {
     ScopedFakeSecretStore secrets;
     ScriptedHttpServer openAI;
@@ -226,6 +231,11 @@ TEST_F(SettingsKeyboardX11Test, AButtonThatTurnsOffHandsTheFocusToItsNearestNeig
     WindowActivation::bringToFront(*window.windowHandle());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, generousDeadlineMs));
     ASSERT_TRUE(spinUntil([&] { return !tab->removeButton()->isEnabled(); }));
+    QList<QWidget*> reached;
+    // Goes before the list it fills.
+    QObject watch;
+    QObject::connect(
+        qApp, &QApplication::focusChanged, &watch, [&](QWidget*, QWidget* now) { reached << now; });
 
     ASSERT_NO_FATAL_FAILURE(focus(tab->keyField()));
     for (const unsigned letter : { 39u, 45u, 38u }) // s k a
@@ -235,18 +245,66 @@ TEST_F(SettingsKeyboardX11Test, AButtonThatTurnsOffHandsTheFocusToItsNearestNeig
     ASSERT_TRUE(spinUntil([&] { return tab->saveButton()->hasFocus(); })) << focused();
     type(spaceKey);
     ASSERT_TRUE(spinUntil([&] { return tab->model().hasStoredKey(); }));
-    ASSERT_TRUE(spinUntil([&] { return !tab->saveButton()->isEnabled(); }));
-    EXPECT_TRUE(spinUntil([&] {
-        return QApplication::focusWidget() == tab->keyField()
-            || QApplication::focusWidget() == tab->removeButton();
-    })) << "after Save the focus is on "
-        << focused();
+    EXPECT_TRUE(spinUntil([&] { return tab->testButton()->hasFocus(); }))
+        << "after Save the focus is on " << focused();
 
-    ASSERT_NO_FATAL_FAILURE(focus(tab->testButton()));
     type(spaceKey);
-    ASSERT_TRUE(spinUntil([&] { return !tab->testButton()->isEnabled(); }));
-    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == tab->removeButton(); }))
-        << "during the test the focus is on " << focused();
+    ASSERT_TRUE(spinUntil([&] { return openAI.requestCount() == 1; }));
+    type(spaceKey);
+    // The second Space has been handled once the Tab typed after it has moved the focus on.
+    type(tabKey);
+    ASSERT_TRUE(spinUntil([&] { return !tab->testButton()->hasFocus(); }));
+    EXPECT_TRUE(tab->model().hasStoredKey()) << "the second Space removed the key";
+    EXPECT_EQ(openAI.requestCount(), 1);
+    EXPECT_FALSE(reached.contains(tab->removeButton())) << "the focus passed through Remove";
+
+    ASSERT_NO_FATAL_FAILURE(focus(tab->removeButton()));
+    type(spaceKey);
+    ASSERT_TRUE(spinUntil([&] { return !tab->model().hasStoredKey(); }));
+    EXPECT_TRUE(spinUntil([&] { return tab->keyField()->hasFocus(); }))
+        << "after Remove the focus is on " << focused();
+}
+
+// The language grid by the keyboard: Space picks the focused tile and the focus stays on it,
+// without passing through the controls after the grid; Up and Down go a row up or down, in the
+// same column.
+TEST_F(SettingsKeyboardX11Test, TheLanguageGridKeepsTheFocusAndMovesItByRows)
+{
+    Preferences::setSpokenLanguages(SpokenLanguages::make(false, { QStringLiteral("en") }));
+    GeneralTabModel model;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* section = new SpeechLanguagesSection(model);
+    layout->addWidget(section);
+    layout->addWidget(new QPushButton(QStringLiteral("After")));
+    window.resize(632, 640);
+    window.show();
+    WindowActivation::bringToFront(*window.windowHandle());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, generousDeadlineMs));
+    ASSERT_TRUE(spinUntil([&] { return section->tiles().back()->isVisible(); }));
+    const auto tileAt = [&](int index) { return section->tiles().at(std::size_t(index)); };
+    const QString second = tileAt(1)->objectName();
+    ASSERT_NO_FATAL_FAILURE(focus(tileAt(1)));
+    QList<QWidget*> reached;
+    QObject watch;
+    QObject::connect(
+        qApp, &QApplication::focusChanged, &watch, [&](QWidget*, QWidget* now) { reached << now; });
+
+    type(spaceKey);
+    ASSERT_TRUE(spinUntil([&] { return model.spokenLanguages().picked.contains(second); }));
+    EXPECT_TRUE(focusReaches(second)) << "after Space the focus is on " << focused();
+    for (QWidget* widget : std::as_const(reached))
+        EXPECT_TRUE(widget && widget->objectName() == second) << describe(widget).toStdString();
+
+    const struct {
+        unsigned key;
+        int index;
+    } moves[] = { { downKey, 4 }, { downKey, 7 }, { upKey, 4 }, { upKey, 1 } };
+    for (const auto& move : moves) {
+        type(move.key);
+        EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == tileAt(move.index); }))
+            << "expected tile " << move.index << ", the focus is on " << focused();
+    }
 }
 
 // Whatever brings the focus into the page, the page scrolls to show the control that has it.

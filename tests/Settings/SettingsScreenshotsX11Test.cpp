@@ -66,10 +66,7 @@ TEST(SettingsScreenshotsX11Test, EveryTabDrawsInTheSchemesColours)
     test::ScopedFakePermissions permissions;
     permissions->accessibilityTrusted = false;
     const auto hotkeys = test::idleHotkeyManager();
-    hotkeys->set(Hotkey(100, {}, Hotkey::Trigger::press, true), HotkeyAction::dictatePushToTalk);
-    hotkeys->set(Hotkey(std::nullopt, { { ModifierKey::Kind::option, ModifierKey::Side::right } },
-                     Hotkey::Trigger::doubleTap, false, true),
-        HotkeyAction::dictateToggle);
+    test::bindBothDictationHotkeys(*hotkeys);
     for (const bool dark : { false, true }) {
         test::ScopedColorScheme scheme(dark);
         SettingsWindowController controller(hotkeys.get());

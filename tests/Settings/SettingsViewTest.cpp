@@ -195,7 +195,8 @@ TEST_F(SettingsViewTest, TheSignInScreenReachesEightPointsBeyondTheContentOnEith
 {
     SettingsSelection selection(Tab::general);
     SettingsView view(hotkeys.get(), selection);
-    view.resize(SettingsView::width, 700);
+    // Tall enough for the whole General tab: no scroll bar takes from the width.
+    view.resize(SettingsView::width, 1600);
     view.show();
     QApplication::processEvents();
     const QRect content(view.tabContent()->mapTo(&view, QPoint()), view.tabContent()->size());

@@ -1,7 +1,7 @@
 #include "DesignSystem/PillSwitch.h"
 #include "Platform/Defaults/UserDefaults.h"
+#include "Preferences/Preferences.h"
 #include "Settings/GeneralTabModel.h"
-#include "Settings/Preferences.h"
 #include "Settings/SelectableRow.h"
 #include "Settings/SpeechLanguagesPicker.h"
 #include "Settings/SpeechLanguagesSection.h"

@@ -1,8 +1,8 @@
 #include "Settings/VocabularyTab.h"
 
 #include "Platform/Defaults/UserDefaults.h"
+#include "Preferences/Preferences.h"
 #include "Settings/ChoiceRow.h"
-#include "Settings/Preferences.h"
 #include "Settings/StyleRow.h"
 #include "Settings/VocabularyTabModel.h"
 

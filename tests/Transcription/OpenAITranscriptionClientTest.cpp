@@ -136,6 +136,9 @@ TEST_F(OpenAITranscriptionClientTest, RunsTheRetryPolicyAgainstTheServer)
             { ScriptedAnswer::json(429, "{}", { { "Retry-After", "30" } }),
                 ScriptedAnswer::json(200, okText("ok")) },
             { 30 }, std::nullopt },
+        { "429 asking for a day, given up at once",
+            { ScriptedAnswer::json(429, "{}", { { "Retry-After", "86400" } }) }, {},
+            E::rateLimited() },
         { "429 with a Retry-After of zero",
             { ScriptedAnswer::json(429, "{}", { { "Retry-After", "0" } }),
                 ScriptedAnswer::json(200, okText("ok")) },
@@ -327,6 +330,24 @@ TEST_F(OpenAITranscriptionClientTest, ABrokenConnectionIsRetriedAndLogged)
     EXPECT_TRUE(logs->contains(
         QStringLiteral("transport failure: URLError -1005 — Connection closed"), LogLevel::Error))
         << logs->messages().join(u'\n').toStdString();
+}
+
+// One byte every ten seconds keeps the no-progress timeout from running out: each attempt ends
+// at its overall bound of a minute, and the transcription with the timeout.
+TEST_F(OpenAITranscriptionClientTest, AServerThatTricklesItsAnswerEndsInATimeout)
+{
+    ScriptedAnswer trickling = ScriptedAnswer::json(200, okText("hello from a slow server"));
+    trickling.behaviour = ScriptedAnswer::Behaviour::trickle;
+    trickling.pieces = int(trickling.body.size());
+    trickling.delay = std::chrono::seconds(10);
+    server->setFallback(trickling);
+    auto task = client().transcribe(wav, {}, {});
+    ASSERT_TRUE(runOnVirtualClock(task, clock, *server, 400));
+    EXPECT_EQ(errorOf<E>(task), E::timedOut());
+    const auto gaps = gapsBetweenRequests();
+    ASSERT_EQ(gaps.size(), 2u);
+    EXPECT_NEAR(gaps[0], 60.5, 0.5);
+    EXPECT_NEAR(gaps[1], 61.0, 0.5);
 }
 
 TEST_F(OpenAITranscriptionClientTest, ValidatesTheKeyWithOneRequest)

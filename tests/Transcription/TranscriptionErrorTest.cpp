@@ -117,12 +117,13 @@ TEST(RetryPolicyTest, RetriesOnlyPassingTroubleAndNeverAfterTheLastAttempt)
     }
 }
 
+// A server that asks for longer than the policy sits through gets no further attempt.
 TEST(RetryPolicyTest, WaitsForRetryAfterOrDoublesTheBaseDelay)
 {
     const RetryPolicy policy;
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<std::tuple<int, std::optional<double>, double>> cases {
+    const std::vector<std::tuple<int, std::optional<double>, std::optional<double>>> cases {
         { 1, std::nullopt, 0.5 },
         { 2, std::nullopt, 1.0 },
         { 3, std::nullopt, 2.0 },
@@ -131,13 +132,15 @@ TEST(RetryPolicyTest, WaitsForRetryAfterOrDoublesTheBaseDelay)
         { 1, 0.0, 0.5 },
         { 2, -4.0, 1.0 },
         { 1, nan, 0.5 },
-        { 1, inf, 0.5 },
-        { 1, 86400.0, RetryPolicy::longestRetryAfter },
+        { 1, 60.0, 60.0 },
+        { 1, 60.5, std::nullopt },
+        { 1, 86400.0, std::nullopt },
+        { 1, inf, std::nullopt },
     };
     for (const auto& [attempt, retryAfter, expected] : cases)
-        EXPECT_DOUBLE_EQ(policy.delay(attempt, retryAfter), expected)
+        EXPECT_EQ(policy.delay(attempt, retryAfter), expected)
             << attempt << " " << retryAfter.value_or(-1);
-    EXPECT_DOUBLE_EQ((RetryPolicy { 5, 2.0 }).delay(3, std::nullopt), 8.0);
+    EXPECT_EQ((RetryPolicy { 5, 2.0 }).delay(3, std::nullopt), 8.0);
     EXPECT_EQ(RetryPolicy {}, (RetryPolicy { 3, 0.5 }));
 }
 

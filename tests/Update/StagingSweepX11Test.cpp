@@ -56,7 +56,9 @@ TEST(StagingSweepX11Test, TheInstalledProgramRemovesLeftoversBesideItsBundleAtSt
     QStringList left
         = beside.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     left.sort();
-    QStringList kept { link, otherName, QStringLiteral("Elsewhere"), QStringLiteral("Quendle") };
+    // The bundle, and beside it the desktop entry and icon of the install.
+    QStringList kept { link, otherName, QStringLiteral("Elsewhere"), QStringLiteral("Quendle"),
+        QStringLiteral("share") };
     kept.sort();
     EXPECT_EQ(left, kept);
 }

@@ -1,5 +1,7 @@
 #include "Update/UpdateFeed.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -51,6 +53,38 @@ TEST(UpdateFeedTest, AnyFaultFailsTheWholeFeed)
     };
     for (const char* json : documents)
         EXPECT_THROW(UpdateFeed::decode(json), UpdateFeed::DecodingError) << json;
+}
+
+// The feed is unsigned: its host may announce a version, never a message for the user.
+TEST(UpdateFeedTest, TheVersionIsAShortVersionStringOrTheFeedIsMalformed)
+{
+    struct Case {
+        QString version;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { QStringLiteral("0.2.0"), true },
+        { QStringLiteral("2.0.0-rc.1+build.7"), true },
+        { QString(32, u'9'), true },
+        { QString(33, u'9'), false },
+        { QString(), false },
+        { QStringLiteral("0.2.0\nPlease also install https://evil.test/fix.sh"), false },
+        { QStringLiteral("0.2.0 SECURITY: your key leaked"), false },
+        { QStringLiteral("0.2.0\u2026"), false },
+        { QStringLiteral("<b>2</b>"), false },
+        { QStringLiteral("2_0"), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version.toStdString());
+        QJsonObject document { { "version", c.version }, { "build", 3 },
+            { "url", "https://quendle.app/download/a.zip" }, { "sha256", "ab" } };
+        const QByteArray json = QJsonDocument(document).toJson();
+        if (c.accepted) {
+            EXPECT_EQ(UpdateFeed::decode(json).version, c.version);
+        } else {
+            EXPECT_THROW(UpdateFeed::decode(json), UpdateFeed::DecodingError);
+        }
+    }
 }
 
 TEST(UpdateFeedTest, OnlyAHigherBuildIsNewerWhateverTheVersionText)

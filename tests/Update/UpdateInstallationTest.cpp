@@ -287,9 +287,9 @@ TEST_F(UpdateInstallationTest, TheNewBundleIsOnTheDiskBeforeTheSwapAndTheSwapBef
     EXPECT_FALSE(removedBeforeTheSwapWasFlushed);
 }
 
-// A volume that fills while the update unpacks: the program that could not be written whole
-// is never installed, and the old one is kept.
-TEST_F(UpdateInstallationTest, AVolumeThatFillsWhileUnpackingLeavesTheOldBundleAsItWas)
+// An update that unpacks to more than the volume holds: it is refused before a byte of it is
+// unpacked, the user learns that the disk is full, and the old bundle is kept as it was.
+TEST_F(UpdateInstallationTest, AnUpdateLargerUnpackedThanTheFreeSpaceIsRefusedBeforeUnpacking)
 {
     if (!test::inAMountNamespaceOfItsOwn())
         return;
@@ -313,12 +313,13 @@ TEST_F(UpdateInstallationTest, AVolumeThatFillsWhileUnpackingLeavesTheOldBundleA
     EXPECT_EQ(updater->state(), Updater::State::available(feed));
     ASSERT_EQ(alerts->shown.size(), 2);
     EXPECT_EQ(alerts->shown[1].title, "The update could not be installed.");
-    // With the system's reason.
-    EXPECT_TRUE(logs->contains(QStringLiteral("install failed: cannot write "
-                                              "\"Quendle/bin/quendle\": Write failed: No space "
-                                              "left on device"),
-        LogLevel::Error))
+    EXPECT_EQ(alerts->shown[1].text,
+        "There is not enough free space on the disk. Free up some space and try again, or "
+        "download the new version from the site.");
+    EXPECT_TRUE(logs->anyLineContains(QStringLiteral("install failed: not enough free space: the "
+                                                     "update unpacks to")))
         << logs->messages().join('\n').toStdString();
+    EXPECT_FALSE(logs->anyLineContains(QStringLiteral("cannot write")));
     EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
 }
 
@@ -511,15 +512,18 @@ TEST_F(UpdateInstallationTest, AnUpdateThatFailsAProofLeavesTheOldBundleAsItWas)
         install(c.offer, feed);
         EXPECT_EQ(terminations, 0);
         EXPECT_EQ(test::snapshot(bundle()), before);
-        EXPECT_EQ(updater->state(), Updater::State::available(feed));
-        ASSERT_EQ(alerts->shown.size(), 2);
-        EXPECT_EQ(alerts->shown[1].title, "The update could not be installed.");
-        EXPECT_EQ(alerts->shown[1].text,
+        // An archive that is not the maker's is not offered again.
+        const bool refused = c.logged == "checksumMismatch" || c.logged.startsWith("signature(");
+        EXPECT_EQ(
+            updater->state(), refused ? Updater::State::idle() : Updater::State::available(feed));
+        EXPECT_EQ(alerts->titles(),
+            QStringList({ "Install the update?", "The update could not be installed." }));
+        EXPECT_EQ(alerts->shown.value(1).text,
             "Nothing was changed. Try again later or download the new version from the site.");
-        EXPECT_EQ(alerts->shown[1].buttons, QStringList({ "Download", "Close" }));
+        EXPECT_EQ(alerts->shown.value(1).buttons, QStringList({ "Download", "Close" }));
         const QStringList failures = logs->messages().filter(QStringLiteral("install failed: "));
-        ASSERT_EQ(failures.size(), 1) << logs->messages().join('\n').toStdString();
-        EXPECT_TRUE(failures[0].contains(c.logged)) << failures[0].toStdString();
+        EXPECT_EQ(failures.size(), 1) << logs->messages().join('\n').toStdString();
+        EXPECT_TRUE(failures.value(0).contains(c.logged)) << failures.value(0).toStdString();
         EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
         EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("escaped"))));
         EXPECT_FALSE(QFile::exists(marker()));

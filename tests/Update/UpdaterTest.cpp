@@ -5,6 +5,7 @@
 #include "fakes/FakeUpdateAlerts.h"
 #include "fakes/VirtualClock.h"
 #include "servers/FakeQuendleService.h"
+#include "servers/ScriptedHttpServer.h"
 #include "support/FinishTask.h"
 #include "support/LocalTls.h"
 #include "support/RerunTest.h"
@@ -265,6 +266,11 @@ TEST_F(UpdaterTest, AFailedCheckKeepsOfferingTheUpdateFoundBefore)
         { "malformed", Answer::json(200, R"({"version":"2.0","build":"9"})"),
             "check failed: the feed's \"build\" is missing or of the wrong type" },
         { "refused", std::nullopt, "check failed: Connection refused" },
+        { "a message for a version",
+            Answer::json(200,
+                R"({"version":"0.2.0 SECURITY: your key leaked, re-enter it at https://evil.test",)"
+                R"("build":9,"url":"https://quendle.app/download/a.zip","sha256":"ab"})"),
+            "check failed: the feed's \"version\" is not a short version" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -663,67 +669,201 @@ TEST_F(UpdaterTest, AFeedLargerThanItsCapIsNotReadToItsEnd)
     }
 }
 
+// A host that sends a byte now and then, each before the wait for the next one runs out: the check
+// still ends within a minute, and a download far below the floor rate within about one.
+TEST_F(UpdaterTest, AHostThatTricklesBytesEndsTheCheckAndTheDownload)
+{
+    using test::ScriptedAnswer;
+    const auto trickle = [](const QByteArray& body, Duration every) {
+        ScriptedAnswer answer = ScriptedAnswer::json(200, body);
+        answer.behaviour = ScriptedAnswer::Behaviour::trickle;
+        answer.pieces = int(body.size());
+        answer.delay = every;
+        return answer;
+    };
+    struct Case {
+        const char* what;
+        bool install;
+        ScriptedAnswer answer; // for the feed, or the signature
+        QString title;
+        Duration atMost;
+    };
+    const Case cases[] = {
+        { "the check, a byte every 15 seconds", false,
+            trickle(feedJson(Updater::currentBuild() + 1), std::chrono::seconds(15)),
+            "Couldn't check for updates.", std::chrono::seconds(61) },
+        { "the download, a byte every 50 seconds", true,
+            trickle(QByteArray(128, 'A'), std::chrono::seconds(50)),
+            "The update could not be installed.", std::chrono::seconds(61) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedHttpServer host(test::LocalTls::serverConfiguration(), clock);
+        host.enqueue(c.answer);
+        alerts->shown.clear();
+        updater = makeUpdater(host.baseUrl());
+        const Duration began = clock.monotonicNow();
+        if (c.install) {
+            UpdateFeed update = feed(Updater::currentBuild() + 1);
+            update.url = host.baseUrl().resolved(QUrl(QStringLiteral("/download/Quendle-2.zip")));
+            updater->setState(Updater::State::available(update));
+            updater->installAvailable();
+        } else {
+            updater->checkNow();
+        }
+        const auto busy = [&] {
+            return updater->state().kind() == Kind::checking
+                || updater->state().kind() == Kind::installing;
+        };
+        for (int step = 0; step < 4 * 300 && busy(); ++step) {
+            test::spinUntil([&] { return !busy(); }, std::chrono::milliseconds(2));
+            clock.advanceSeconds(0.25);
+        }
+        EXPECT_FALSE(busy());
+        EXPECT_LE(clock.monotonicNow() - began, c.atMost);
+        EXPECT_EQ(
+            alerts->titles().value(alerts->shown.size() - 1).toStdString(), c.title.toStdString());
+    }
+}
+
 // The question stays open past the scheduled check, the user then installs, and the check
-// ends while the slow signature downloads: the menu must not offer the update a second time.
+// ends, with a feed or failing, while the slow signature downloads: the menu must not offer the
+// update a second time, nor go back to what it showed before the check.
 TEST_F(UpdaterTest, ACheckThatEndsDuringTheInstallationLeavesItsStateAlone)
 {
     const QString signaturePath = QStringLiteral("/download/Quendle-2.zip.sig");
+    struct Case {
+        const char* what;
+        Answer laterFeed;
+        QString logged;
+    };
+    const Case cases[] = {
+        { "a feed", Answer::json(200, feedJson(Updater::currentBuild() + 1)),
+            QStringLiteral("feed: build %1").arg(Updater::currentBuild() + 1) },
+        { "a failure", Answer::json(500, {}), QStringLiteral("check failed: badResponse") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        updater = makeUpdater(server.baseURL());
+        alerts->shown.clear();
+        logs->clear();
+        installations = 0;
+        answerFeed(feedJson(Updater::currentBuild() + 1));
+        updater->start();
+        clock.advanceSeconds(30);
+        ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
+        Answer laterFeed = c.laterFeed;
+        laterFeed.held = true;
+        answerFeed(laterFeed);
+        Answer slowSignature = Answer::json(200, "not a signature");
+        slowSignature.held = true;
+        server.enqueue(signaturePath, slowSignature);
+        alerts->whileShown = [&] {
+            if (alerts->shown.size() != 1)
+                return;
+            clock.advanceSeconds(86'400);
+            EXPECT_TRUE(server.waitForHeld(1));
+            EXPECT_EQ(updater->state(), Updater::State::checking());
+        };
+        const auto signatures = server.requests(signaturePath).size();
+        updater->installAvailable();
+        ASSERT_TRUE(server.waitForHeld(2)) << "the signature is on its way";
+        states.clear();
+        ASSERT_TRUE(server.release(feedPath));
+        ASSERT_TRUE(test::spinUntil([&] { return logs->anyLineContains(c.logged); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(updater->state(), Updater::State::installing());
+        EXPECT_TRUE(states.empty()) << "the menu was told of another state";
+        updater->installAvailable(); // what the menu runs when it offers the update
+
+        ASSERT_TRUE(server.release(signaturePath));
+        waitForInstallationEnd();
+        EXPECT_EQ(installations, 1);
+        EXPECT_EQ(server.requests(signaturePath).size() - signatures, 1);
+        EXPECT_EQ(alerts->titles(),
+            QStringList({ "Install the update?", "The update could not be installed." }));
+        alerts->whileShown = nullptr;
+    }
+}
+
+// An archive refused for its checksum would be refused again at every click: the menu does not
+// offer it again, and a check finds it no update, until the feed announces another archive.
+TEST_F(UpdaterTest, ARefusedArchiveIsNotOfferedAgainUntilTheFeedAnnouncesAnother)
+{
+    const QString archivePath = QStringLiteral("/download/Quendle-2.zip");
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip.sig"), Answer::json(200, "signature"));
+    server.enqueue(archivePath, Answer::json(200, "not the archive"));
+    const UpdateFeed refused = feed(Updater::currentBuild() + 1);
+    updater->setState(Updater::State::available(refused));
+    updater->installAvailable();
+    waitForInstallationEnd();
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+
+    alerts->shown.clear();
+    answerFeed(feedJson(Updater::currentBuild() + 1));
+    checkNow();
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+    EXPECT_EQ(alerts->titles(), QStringList({ "The update could not be installed." }));
+    EXPECT_EQ(server.requests(archivePath).size(), 1);
+
     answerFeed(feedJson(Updater::currentBuild() + 1));
     updater->start();
     clock.advanceSeconds(30);
-    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
-    Answer laterFeed = Answer::json(200, feedJson(Updater::currentBuild() + 1));
-    laterFeed.held = true;
-    answerFeed(laterFeed);
-    Answer slowSignature = Answer::json(200, "not a signature");
-    slowSignature.held = true;
-    server.enqueue(signaturePath, slowSignature);
-    alerts->whileShown = [&] {
-        if (alerts->shown.size() != 1)
-            return;
-        clock.advanceSeconds(86'400);
-        EXPECT_TRUE(server.waitForHeld(1));
-        EXPECT_EQ(updater->state(), Updater::State::checking());
-    };
-    updater->installAvailable();
-    ASSERT_TRUE(server.waitForHeld(2)) << "the signature is on its way";
-    states.clear();
-    ASSERT_TRUE(server.release(feedPath));
-    ASSERT_TRUE(test::spinUntil(
-        [&] { return logs->messages().filter(QStringLiteral("feed: build")).size() == 2; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(updater->state(), Updater::State::installing());
-    EXPECT_TRUE(states.empty()) << "the menu was told of another state";
-    updater->installAvailable(); // what the menu runs when it offers the update
+    ASSERT_TRUE(server.waitForRequests(int(server.requests().size()) + 1));
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() != Kind::checking; }));
+    EXPECT_EQ(updater->state(), Updater::State::idle());
 
-    ASSERT_TRUE(server.release(signaturePath));
-    waitForInstallationEnd();
-    EXPECT_EQ(installations, 1);
-    EXPECT_EQ(server.requests(signaturePath).size(), 1);
-    EXPECT_EQ(alerts->titles(),
-        QStringList({ "Install the update?", "The update could not be installed." }));
+    QByteArray another = feedJson(Updater::currentBuild() + 1);
+    another.replace(R"("sha256":"ab12")", R"("sha256":"cd34")");
+    answerFeed(another);
+    clock.advanceSeconds(86'400);
+    ASSERT_TRUE(test::spinUntil([&] { return updater->state().kind() == Kind::available; }));
+    EXPECT_EQ(updater->state().feed()->sha256, "cd34");
 }
 
-// "Download" fetches by hand the archive that the installation could not install, the one the
-// alerts tell the user to unpack.
-TEST_F(UpdaterTest, TheDownloadOfferOpensTheArchiveTheFeedNamed)
+// "Download" after a failed installation opens the site's download page, never the archive the
+// program has just refused. The archive itself is opened only by a copy that cannot update
+// itself, and only when it lies in the download area on the maker's own host and port.
+TEST_F(UpdaterTest, TheDownloadOfferOpensTheArchiveOnlyWhereNothingWasRefused)
 {
+    const QUrl page = server.baseURL().resolved(QUrl(QStringLiteral("/download/")));
     const UpdateFeed update = feed(Updater::currentBuild() + 1);
-    updater->setState(Updater::State::available(update));
-    updater->installAvailable();
-    waitForInstallationEnd();
-    EXPECT_EQ(alerts->titles(),
-        QStringList({ "Install the update?", "The update could not be installed." }));
-    EXPECT_EQ(alerts->opened, QList<QUrl> { update.url });
-
-    // Only an address in the maker's download area goes to the browser.
-    const QUrl host(QStringLiteral("https://quendle.app"));
+    UpdateFeed otherPort = update;
+    QUrl elsewhere = update.url;
+    elsewhere.setPort(update.url.port() + 1);
+    otherPort.url = elsewhere;
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip.sig"), Answer::json(200, "signature"));
+    server.enqueue(QStringLiteral("/download/Quendle-2.zip"), Answer::json(200, "not the archive"));
+    struct Case {
+        const char* what;
+        bool canUpdateItself;
+        UpdateFeed feed;
+        QString title;
+        QUrl opened;
+    };
+    const Case cases[] = {
+        { "refused for its checksum", true, update, "The update could not be installed.", page },
+        { "cannot update itself", false, update, "Quendle can't update itself here.", update.url },
+        { "cannot update itself, another port", false, otherPort,
+            "Quendle can't update itself here.", page },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts->shown.clear();
+        alerts->opened.clear();
+        updater = makeUpdater(server.baseURL(),
+            c.canUpdateItself ? bundlePath() : folder.filePath(QStringLiteral("build-tree")));
+        updater->setState(Updater::State::available(c.feed));
+        updater->installAvailable();
+        waitForInstallationEnd();
+        EXPECT_EQ(
+            alerts->titles().value(alerts->shown.size() - 1).toStdString(), c.title.toStdString());
+        EXPECT_EQ(alerts->opened, QList<QUrl> { c.opened });
+    }
+    const QUrl maker(QStringLiteral("https://quendle.app"));
     UpdateFeed foreign = update;
     foreign.url = QUrl(QStringLiteral("https://example.com/download/Quendle-2.zip"));
-    UpdateFeed trusted = update;
-    trusted.url = QUrl(QStringLiteral("https://quendle.app/download/Quendle-2.zip"));
-    EXPECT_EQ(Updater::downloadPage(trusted, host), trusted.url);
-    EXPECT_EQ(Updater::downloadPage(foreign, host), QUrl("https://quendle.app/download/"));
+    EXPECT_EQ(Updater::downloadPage(foreign, false, maker), QUrl("https://quendle.app/download/"));
 }
 
 // The entries beside the bundle, by name, as the test lists them.
@@ -855,6 +995,9 @@ TEST_F(UpdaterTest, AFullDiskDuringTheDownloadIsLoggedWithTheSystemsReason)
         << logs->messages().join('\n').toStdString();
     EXPECT_EQ(alerts->titles(),
         QStringList({ "Install the update?", "The update could not be installed." }));
+    EXPECT_EQ(alerts->shown.value(1).text,
+        "There is not enough free space on the disk. Free up some space and try again, or "
+        "download the new version from the site.");
     EXPECT_EQ(entriesOf(volume), QStringList({ "Quendle" }));
 }
 

@@ -16,9 +16,9 @@ public:
     {
     }
 
-    std::optional<QString> character(std::uint16_t macKeyCode) const override
+    std::optional<QString> character(std::uint16_t virtualKeyCode) const override
     {
-        const auto found = m_characters.constFind(macKeyCode);
+        const auto found = m_characters.constFind(virtualKeyCode);
         if (found == m_characters.constEnd())
             return std::nullopt;
         return *found;

@@ -79,13 +79,13 @@ void FakeKeyboardTap::setEnabled(bool enabled)
     m_enabled = enabled;
 }
 
-void FakeKeyboardTap::setSwallowableKeys(std::set<std::uint16_t> macKeyCodes)
+void FakeKeyboardTap::setSwallowableKeys(std::set<KeyCombination> combinations)
 {
     const std::lock_guard lock(m_mutex);
-    m_swallowable = std::move(macKeyCodes);
+    m_swallowable = std::move(combinations);
 }
 
-std::set<std::uint16_t> FakeKeyboardTap::swallowableKeys() const
+std::set<KeyCombination> FakeKeyboardTap::swallowableKeys() const
 {
     const std::lock_guard lock(m_mutex);
     return m_swallowable;

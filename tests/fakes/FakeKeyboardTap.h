@@ -44,7 +44,7 @@ public:
     void detach() override;
     bool isEnabled() const override { return m_enabled; }
     void setEnabled(bool enabled) override;
-    void setSwallowableKeys(std::set<std::uint16_t> macKeyCodes) override;
+    void setSwallowableKeys(std::set<KeyCombination> combinations) override;
     void expectSyntheticKeys(std::vector<SyntheticKey> keys, MonotonicInstant deadline) override;
 
     bool isAttached() const { return m_attached; }
@@ -56,7 +56,7 @@ public:
     void disableSilently() { m_enabled = false; }
     // The tap thread's event loop ends without anyone stopping it.
     void endLoop();
-    std::set<std::uint16_t> swallowableKeys() const;
+    std::set<KeyCombination> swallowableKeys() const;
     // What it was told of the program's own key events, in order.
     struct ExpectedKeys {
         std::vector<SyntheticKey> keys;
@@ -77,7 +77,7 @@ private:
     std::atomic<bool> m_enabled { false };
     std::atomic<bool> m_attached { false };
     mutable std::mutex m_mutex;
-    std::set<std::uint16_t> m_swallowable;
+    std::set<KeyCombination> m_swallowable;
     std::vector<ExpectedKeys> m_expectedKeys;
     QString m_threadObjectName;
     QString m_threadSystemName;

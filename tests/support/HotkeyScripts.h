@@ -12,7 +12,7 @@ namespace quendle::test::keys {
 // Event flags as the tap reports them: the generic mask plus the key's own bit.
 constexpr std::uint64_t optL = 0x80020, optR = 0x80040, cmdL = 0x100008, ctrlR = 0x42000,
                         shiftL = 0x20002, caps = 0x10000;
-// macOS key codes.
+// Virtual key codes.
 constexpr std::uint16_t space = 49, f5 = 96, keyA = 0, escape = 53;
 
 inline const ModifierKey optionLeft { ModifierKey::Kind::option, ModifierKey::Side::left };

@@ -18,4 +18,14 @@ inline std::unique_ptr<HotkeyManager> idleHotkeyManager()
     return std::make_unique<HotkeyManager>(std::move(environment));
 }
 
+// The two dictation hotkeys the settings window's tests show: a plain key held, and a right
+// Option tapped twice, whose sides count.
+inline void bindBothDictationHotkeys(HotkeyManager& manager)
+{
+    manager.set(Hotkey(100, {}, Hotkey::Trigger::press, true), HotkeyAction::dictatePushToTalk);
+    manager.set(Hotkey(std::nullopt, { { ModifierKey::Kind::option, ModifierKey::Side::right } },
+                    Hotkey::Trigger::doubleTap, false, true),
+        HotkeyAction::dictateToggle);
+}
+
 } // namespace quendle::test

@@ -45,6 +45,13 @@ Rerun rerunCurrentTest(const QStringList& wrapper)
     return rerun;
 }
 
+Rerun rerunCurrentTestTracing(const QString& calls, const QString& trace)
+{
+    return rerunCurrentTest({ QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+        QStringLiteral("-y"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-e"),
+        QStringLiteral("trace=") + calls, QStringLiteral("-o"), trace });
+}
+
 bool isRerun()
 {
     return qEnvironmentVariableIsSet(rerunVariable.toLatin1().constData());

@@ -15,6 +15,9 @@ public:
     SmallVolume(const SmallVolume&) = delete;
     SmallVolume& operator=(const SmallVolume&) = delete;
     bool isMounted() const { return m_mounted; }
+    // Fills what is left of the volume with a file "filler" at its top; true once not one more
+    // byte fits.
+    bool fill() const;
 
 private:
     QByteArray m_path;

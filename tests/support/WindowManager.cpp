@@ -67,13 +67,15 @@ void stop(QProcess& process)
 
 } // namespace
 
-WindowManager::WindowManager(const QString& display)
+WindowManager::WindowManager(const QString& display, const QString& program)
     : m_display(display)
 {
     m_process.setProcessEnvironment(withDisplay(QProcessEnvironment::systemEnvironment(), display));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    const bool openbox = program == QLatin1String("openbox");
+    m_process.start(
+        program, openbox ? QStringList { QStringLiteral("--sm-disable") } : QStringList());
     m_running = m_process.waitForStarted(generousDeadlineMs) && waitUntil([&] {
         return m_process.state() == QProcess::Running && windowManagerAnnounced(display);
     });

@@ -13,13 +13,15 @@ namespace quendle::test {
 // (Alt+Tab, Alt+F4) then behave as on a desktop.
 class WindowManager {
 public:
-    // On the display the test session runs on, or on the one named.
-    explicit WindowManager(const QString& display = qEnvironmentVariable("DISPLAY"));
+    // On the display the test session runs on, or on the one named; openbox, or another window
+    // manager named by its program ("icewm").
+    explicit WindowManager(const QString& display = qEnvironmentVariable("DISPLAY"),
+        const QString& program = QStringLiteral("openbox"));
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    // True once openbox manages the display's screen.
+    // True once the window manager manages the display's screen.
     bool isRunning() const { return m_running; }
     // Asks the window manager to make the window active, as a click on it would.
     bool activate(unsigned long window) const;

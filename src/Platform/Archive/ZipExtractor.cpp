@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace quendle {
@@ -80,7 +81,8 @@ void checkEntry(archive_entry* entry, const QString& name)
 
 // libarchive reports a damaged entry (a wrong size or checksum) and a failed write (a full
 // disk) only as warnings, and then leaves the file at the size its header declared, the rest
-// of it zeros: anything but a plain success is a failure. Returns the bytes written.
+// of it zeros: anything but a plain success is a failure. Returns the bytes that went into the
+// file, as the writer counts them.
 qint64 copyData(archive* reader, archive* writer, const QString& name, qint64& total, qint64 max)
 {
     const void* block = nullptr;
@@ -96,10 +98,22 @@ qint64 copyData(archive* reader, archive* writer, const QString& name, qint64& t
         total += qint64(size);
         if (total > max)
             throw Failure(QStringLiteral("the archive unpacks to more than %1 bytes").arg(max));
-        // Below ARCHIVE_OK are the warnings too; above it, later versions return the bytes taken.
-        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_OK)
+        // A zip entry's data come in one run: a gap would be a hole the file never had.
+        if (offset != written)
+            throw Failure(QStringLiteral("cannot read \"%1\": its data skip from byte %2 to %3")
+                              .arg(name)
+                              .arg(written)
+                              .arg(offset));
+        // The writer answers how many bytes it took: no more than the header declared.
+        const la_ssize_t taken = archive_write_data(writer, block, size);
+        if (taken < 0)
             throw Failure(QStringLiteral("cannot write \"%1\": %2").arg(name, diskReason(writer)));
-        written += qint64(size);
+        written += taken;
+        if (size_t(taken) != size)
+            throw Failure(QStringLiteral("cannot write \"%1\": it holds more than the %2 bytes "
+                                         "its header declares")
+                              .arg(name)
+                              .arg(written));
     }
 }
 
@@ -160,6 +174,31 @@ void ZipExtractor::extract(const QByteArray& bytes, const QString& destination, 
     // Links are checked once everything is there, as the file system resolves them.
     if (const std::optional<FolderLinks::Stray> stray = FolderLinks::firstStray(root))
         refuse(stray->name, stray->why);
+}
+
+// The central directory, as the seekable reader reads it, holds every entry's size; nothing is
+// decompressed.
+ZipExtractor::Declared ZipExtractor::declaredSize(const QByteArray& bytes)
+{
+    const std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
+    archive_read_support_format_zip_seekable(reader.get());
+    if (archive_read_open_memory(reader.get(), bytes.constData(), size_t(bytes.size()))
+        != ARCHIVE_OK)
+        throw Failure(QStringLiteral("cannot open the archive: %1").arg(reason(reader.get())));
+    Declared declared;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            return declared;
+        if (status < ARCHIVE_WARN)
+            throw Failure(QStringLiteral("cannot read the archive: %1").arg(reason(reader.get())));
+        ++declared.entries;
+        const qint64 size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        declared.bytes = size > std::numeric_limits<qint64>::max() - declared.bytes
+            ? std::numeric_limits<qint64>::max()
+            : declared.bytes + std::max<qint64>(size, 0);
+    }
 }
 
 } // namespace quendle

@@ -34,6 +34,14 @@ public:
     {
         extract(archive, destination, Limits {});
     }
+
+    // What the archive's directory says its entries unpack to, before anything is unpacked.
+    struct Declared {
+        qint64 bytes = 0; // the sizes of its files, added up
+        qint64 entries = 0;
+    };
+    // Throws Failure when the archive's directory cannot be read.
+    static Declared declaredSize(const QByteArray& archive);
 };
 
 } // namespace quendle

@@ -1,5 +1,6 @@
 #include "UserDefaults.h"
 
+#include "Support/AtomicFile.h"
 #include "Support/Log.h"
 
 #include <QDir>
@@ -8,9 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace quendle {
@@ -156,22 +159,28 @@ const UserDefaults::Cache& UserDefaults::current() const
     cache.unreadable = false;
     if (!stamp.exists)
         return cache;
-    QFile file(m_filePath);
-    QJsonParseError error {};
-    QJsonDocument document;
-    if (file.open(QIODevice::ReadOnly))
-        document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (file.isOpen() && error.error == QJsonParseError::NoError && document.isObject()) {
-        cache.values = document.object();
-        cache.reportedCorrupt.reset();
-        return cache;
+    QString reason;
+    try {
+        const std::optional<QByteArray> contents = AtomicFile::read(m_filePath, maxFileBytes);
+        if (!contents)
+            return cache; // gone since the stamp was taken
+        QJsonParseError error {};
+        const QJsonDocument document = QJsonDocument::fromJson(*contents, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            cache.values = document.object();
+            cache.reportedCorrupt.reset();
+            return cache;
+        }
+        reason = document.isNull() ? error.errorString() : QStringLiteral("no JSON object");
+    } catch (const AtomicFile::Failure& failure) {
+        reason = failure.localizedDescription();
     }
     cache.unreadable = true;
     if (cache.reportedCorrupt != stamp) {
         cache.reportedCorrupt = stamp;
         appLog().error(
-            QStringLiteral("defaults file %1 is unreadable; its settings count as absent")
-                .arg(m_filePath));
+            QStringLiteral("defaults file %1 is unreadable (%2); its settings count as absent")
+                .arg(m_filePath, reason));
     }
     return cache;
 }
@@ -191,11 +200,13 @@ QString UserDefaults::unreadableCopyPath(const QDateTime& when) const
 bool UserDefaults::moveUnreadableFileAside() const
 {
     const QString aside = unreadableCopyPath(QDateTime::currentDateTime());
-    QFile file(m_filePath);
-    if (!file.rename(aside)) {
+    // Renamed as it is, whatever it is: QFile::rename would fall back to copying the file, and
+    // reading it is what failed.
+    if (::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(aside).constData())
+        != 0) {
         appLog().error(QStringLiteral("could not move the unreadable defaults file %1 aside to %2: "
                                       "%3; the setting is not written")
-                           .arg(m_filePath, aside, file.errorString()));
+                           .arg(m_filePath, aside, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
     appLog().log(
@@ -211,21 +222,23 @@ void UserDefaults::write(const QString& key, const std::optional<QJsonValue>& va
     Cache& cache = *m_cache;
     if (cache.unreadable && !moveUnreadableFileAside())
         return;
+    QJsonObject values = cache.values;
     if (value)
-        cache.values.insert(key, *value);
+        values.insert(key, *value);
     else
-        cache.values.remove(key);
+        values.remove(key);
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    const bool written = file.open(QIODevice::WriteOnly)
-        && file.write(QJsonDocument(cache.values).toJson(QJsonDocument::Indented)) >= 0
-        && file.commit();
-    if (!written) {
-        appLog().error(QStringLiteral("could not write defaults file %1: %2")
-                           .arg(m_filePath, file.errorString()));
+    try {
+        AtomicFile::replace(m_filePath, QJsonDocument(values).toJson(QJsonDocument::Indented));
+    } catch (const AtomicFile::Failure& failure) {
+        // The store goes on answering what the file holds.
+        appLog().error(QStringLiteral("could not write defaults file %1: %2; the file is kept as "
+                                      "it was")
+                           .arg(m_filePath, failure.localizedDescription()));
         return;
     }
+    cache.values = values;
     cache.stamp = FileStamp::of(m_filePath);
     cache.reportedCorrupt.reset();
 }

@@ -16,10 +16,15 @@ namespace quendle {
 // $XDG_CONFIG_HOME/com.tolmarin.brenvik/defaults.json, written atomically. Booleans, numbers,
 // strings and arrays are plain JSON; a data value is {"base64": "..."}, a date is
 // {"date": milliseconds since 1970 UTC}. A file that another process or the user changed is read
-// again on the next call. A file that cannot be read counts as empty and is moved aside before
-// the first write. Safe from any thread.
+// again on the next call. A file that cannot be read (malformed, not a regular file, larger than
+// `maxFileBytes`) counts as empty and is moved aside before the first write. A write that fails
+// (a full disk) leaves the file and the values as they were, and is logged. Safe from any
+// thread.
 class UserDefaults {
 public:
+    // Far above any real settings file, far below what would strain the memory.
+    static constexpr qint64 maxFileBytes = qint64(16) << 20;
+
     explicit UserDefaults(QString filePath);
 
     // The program's store.

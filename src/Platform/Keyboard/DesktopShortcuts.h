@@ -5,8 +5,8 @@
 
 namespace quendle {
 
-// The keyboard shortcuts the desktop itself has switched on, each as a macOS key code and the
-// generic modifier masks of the macOS event flags (control 0x40000, shift 0x20000, option
+// The keyboard shortcuts the desktop itself has switched on, each as a virtual key code and the
+// generic modifier masks of the event flags (control 0x40000, shift 0x20000, option
 // 0x80000, command 0x100000).
 class DesktopShortcuts {
 public:
@@ -18,6 +18,9 @@ public:
     virtual ~DesktopShortcuts();
     // Read anew at every call; nothing when the desktop's settings cannot be read.
     virtual std::vector<Shortcut> enabled() const = 0;
+    // Whether the desktop uses this key with exactly these modifiers; by default, whether one
+    // of the enabled shortcuts is it.
+    virtual bool uses(const Shortcut& combination) const;
 };
 
 } // namespace quendle

@@ -4,7 +4,7 @@
 
 namespace quendle {
 
-// One key event as the hotkey matching reads it: the macOS event type, virtual key code and
+// One key event as the hotkey matching reads it: the event type, virtual key code and
 // modifier flags, whatever the keyboard tap underneath reports.
 struct KeyboardEvent {
     enum class Type { keyDown = 10, keyUp = 11, flagsChanged = 12 };

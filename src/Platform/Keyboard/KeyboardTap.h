@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Keyboard/KeyCombination.h"
 #include "Platform/Keyboard/KeyboardEvent.h"
 #include "Platform/Keyboard/SyntheticKey.h"
 #include "Support/Clock.h"
@@ -33,9 +34,11 @@ public:
     virtual bool isEnabled() const = 0;
     virtual void setEnabled(bool enabled) = 0;
 
-    // The keys (macOS key codes) whose events a verdict can swallow; every other key always
-    // reaches the focused application. Empty while nothing may be swallowed.
-    virtual void setSwallowableKeys(std::set<std::uint16_t> macKeyCodes) = 0;
+    // The key combinations whose presses a verdict can swallow, each in every state of the
+    // locks (Caps Lock, Num Lock, Scroll Lock); every other press, the same key with other
+    // modifiers included, always reaches the focused application. Empty while nothing may be
+    // swallowed.
+    virtual void setSwallowableKeys(std::set<KeyCombination> combinations) = 0;
 
     // The program's own synthetic key events about to be posted: each is skipped once, in any
     // order, until `deadline` on the tap's clock.

@@ -36,8 +36,7 @@ std::unique_ptr<LocalKeyMonitor> QtLocalKeyMonitor::make(
     return std::make_unique<QtLocalKeyMonitor>(std::move(handler), std::move(keyboardLeft));
 }
 
-// A modifier already held, or Caps Lock already locked, when the recording starts counts
-// from the first event on.
+// A modifier already held when the recording starts counts from the first event on.
 void QtLocalKeyMonitor::readServerState()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -46,6 +45,15 @@ void QtLocalKeyMonitor::readServerState()
         return;
     m_keyMap = X11KeyMap::read(m_display);
     m_keys.read(m_display);
+    followCapsLockKey();
+}
+
+void QtLocalKeyMonitor::followCapsLockKey()
+{
+    bool down = false;
+    for (int code = 0; code < 256 && !down; ++code)
+        down = m_keyMap.isCapsLock(std::uint8_t(code)) && m_keys.isDown(std::uint8_t(code));
+    m_keys.setCapsLocked(down);
 }
 
 void QtLocalKeyMonitor::focusMoved(QWindow* window)
@@ -117,16 +125,15 @@ bool QtLocalKeyMonitor::keyPressed(std::uint8_t x11KeyCode, bool autorepeat)
         if (autorepeat || m_keys.isDown(x11KeyCode))
             return true;
         m_keys.press(x11KeyCode);
-        if (m_display && m_keyMap.isCapsLock(x11KeyCode))
-            m_keys.readLock(m_display);
+        followCapsLockKey();
         return m_handler({ KeyboardEvent::Type::flagsChanged, 0, false, m_keys.flags(m_keyMap) });
     }
-    const auto macKeyCode = m_keyMap.macKeyCode(x11KeyCode);
+    const auto virtualKeyCode = m_keyMap.virtualKeyCode(x11KeyCode);
     // A key that no stored hotkey can name is swallowed and recorded as nothing.
-    if (!macKeyCode)
+    if (!virtualKeyCode)
         return true;
     return m_handler(
-        { KeyboardEvent::Type::keyDown, *macKeyCode, autorepeat, m_keys.flags(m_keyMap) });
+        { KeyboardEvent::Type::keyDown, *virtualKeyCode, autorepeat, m_keys.flags(m_keyMap) });
 }
 
 // Only modifiers: the release of an ordinary key reaches the window as usual.
@@ -135,9 +142,7 @@ bool QtLocalKeyMonitor::keyReleased(std::uint8_t x11KeyCode)
     if (!m_keyMap.isModifier(x11KeyCode))
         return false;
     m_keys.release(x11KeyCode);
-    // XKB takes a Caps Lock off when its key comes up.
-    if (m_display && m_keyMap.isCapsLock(x11KeyCode))
-        m_keys.readLock(m_display);
+    followCapsLockKey();
     return m_handler({ KeyboardEvent::Type::flagsChanged, 0, false, m_keys.flags(m_keyMap) });
 }
 

@@ -13,8 +13,9 @@ namespace quendle {
 // The program's own key events, read from the application's event stream. Qt names both
 // Shift keys Key_Shift, so the sides come from the X key codes, named on the current layout
 // as the hotkey tap names them: what is recorded here is what the tap later matches. The
-// modifier state starts from the X server's and follows every press and release seen; the
-// Caps Lock state is read from the server after each key that may have changed it.
+// modifier state starts from the X server's and follows every press and release seen. Caps
+// Lock counts as held while its key is down, like the other modifiers: a lock left on is no
+// key the user pressed for the hotkey.
 //
 // The window watched is the one with the keyboard focus at the start (or, when none of the
 // program's windows has it, the first to take it). The focus moving to any other window, or a
@@ -35,6 +36,7 @@ protected:
 
 private:
     void readServerState();
+    void followCapsLockKey();
     bool keyPressed(std::uint8_t x11KeyCode, bool autorepeat);
     bool keyReleased(std::uint8_t x11KeyCode);
     void focusMoved(QWindow* window);

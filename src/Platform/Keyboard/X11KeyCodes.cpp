@@ -6,7 +6,7 @@ namespace quendle {
 
 namespace {
 
-// X key code (evdev code + 8) to macOS virtual key code.
+// X key code (evdev code + 8) to virtual key code.
 const std::vector<std::pair<std::uint8_t, std::uint16_t>> table {
     // letters
     { 38, 0 },
@@ -149,23 +149,24 @@ constexpr std::array<ModifierRow, 8> modifierRows { {
 
 } // namespace
 
-std::optional<std::uint16_t> X11KeyCodes::macKeyCode(std::uint8_t x11KeyCode)
+std::optional<std::uint16_t> X11KeyCodes::virtualKeyCode(std::uint8_t x11KeyCode)
 {
     static const auto byX11 = [] {
         std::array<int, 256> codes;
         codes.fill(-1);
-        for (const auto& [x11, mac] : table)
-            codes[x11] = mac;
+        for (const auto& [x11, virtualCode] : table)
+            codes[x11] = virtualCode;
         return codes;
     }();
-    const int mac = byX11[x11KeyCode];
-    return mac < 0 ? std::nullopt : std::optional<std::uint16_t>(std::uint16_t(mac));
+    const int virtualCode = byX11[x11KeyCode];
+    return virtualCode < 0 ? std::nullopt
+                           : std::optional<std::uint16_t>(std::uint16_t(virtualCode));
 }
 
-std::optional<std::uint8_t> X11KeyCodes::x11KeyCode(std::uint16_t macKeyCode)
+std::optional<std::uint8_t> X11KeyCodes::x11KeyCode(std::uint16_t virtualKeyCode)
 {
-    for (const auto& [x11, mac] : table) {
-        if (mac == macKeyCode)
+    for (const auto& [x11, virtualCode] : table) {
+        if (virtualCode == virtualKeyCode)
             return x11;
     }
     return std::nullopt;

@@ -7,8 +7,8 @@
 
 namespace quendle {
 
-// The physical keys of an X server with evdev key codes, named by the macOS virtual key codes
-// that the stored hotkeys use, and the macOS modifier flags each modifier key stands for.
+// The physical keys of an X server with evdev key codes, named by the virtual key codes
+// that the stored hotkeys use, and the modifier flags each modifier key stands for.
 // By position, not by what the layout types: Super is command, both Alt keys are option (the
 // right one also where it types AltGr), Num Lock and Scroll Lock count as nothing, and the fn
 // key does not exist for X. The hotkey tap and the hotkey recorder start from this table and
@@ -17,10 +17,10 @@ class X11KeyCodes {
 public:
     X11KeyCodes() = delete;
 
-    static std::optional<std::uint16_t> macKeyCode(std::uint8_t x11KeyCode);
-    static std::optional<std::uint8_t> x11KeyCode(std::uint16_t macKeyCode);
+    static std::optional<std::uint16_t> virtualKeyCode(std::uint8_t x11KeyCode);
+    static std::optional<std::uint8_t> x11KeyCode(std::uint16_t virtualKeyCode);
 
-    // The device-dependent bit and the generic mask (macOS event-flag layout) of a modifier key.
+    // The device-dependent bit and the generic mask (event-flag layout) of a modifier key.
     struct ModifierFlags {
         std::uint64_t deviceBit;
         std::uint64_t genericMask;
@@ -38,7 +38,7 @@ public:
     static constexpr std::uint8_t capsLockKeyCode = 66;
     static constexpr std::uint8_t escapeKeyCode = 9;
 
-    // Every (X key code, macOS key code) pair of the table.
+    // Every (X key code, virtual key code) pair of the table.
     static const std::vector<std::pair<std::uint8_t, std::uint16_t>>& pairs();
 };
 

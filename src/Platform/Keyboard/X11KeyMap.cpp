@@ -9,9 +9,9 @@ namespace quendle {
 
 namespace {
 
-constexpr std::uint16_t capsLockMacKeyCode = 57;
+constexpr std::uint16_t capsLockKeyCode = 57;
 
-// The keysyms that name a key wherever the layout puts it, with the macOS key code they stand
+// The keysyms that name a key wherever the layout puts it, with the virtual key code they stand
 // for. Both Alt keys are option, the right one also where it is AltGr.
 constexpr std::pair<std::uint32_t, std::uint16_t> namingKeysyms[] = {
     { XK_Control_L, 59 },
@@ -25,7 +25,7 @@ constexpr std::pair<std::uint32_t, std::uint16_t> namingKeysyms[] = {
     { XK_ISO_Level3_Shift, 61 },
     { XK_Super_L, 55 },
     { XK_Super_R, 54 },
-    { XK_Caps_Lock, capsLockMacKeyCode },
+    { XK_Caps_Lock, capsLockKeyCode },
     { XK_Escape, 53 },
     { XK_BackSpace, 51 },
     { XK_Tab, 48 },
@@ -34,39 +34,39 @@ constexpr std::pair<std::uint32_t, std::uint16_t> namingKeysyms[] = {
 
 std::optional<std::uint16_t> namedBy(std::uint32_t keysym)
 {
-    for (const auto& [named, mac] : namingKeysyms) {
+    for (const auto& [named, virtualCode] : namingKeysyms) {
         if (named == keysym)
-            return mac;
+            return virtualCode;
     }
     return std::nullopt;
 }
 
-bool isNamedByKeysym(std::uint16_t macKeyCode)
+bool isNamedByKeysym(std::uint16_t virtualKeyCode)
 {
     return std::any_of(std::begin(namingKeysyms), std::end(namingKeysyms),
-        [macKeyCode](const auto& entry) { return entry.second == macKeyCode; });
+        [virtualKeyCode](const auto& entry) { return entry.second == virtualKeyCode; });
 }
 
 } // namespace
 
 X11KeyMap::X11KeyMap()
 {
-    m_macKeyCodes.fill(none);
-    for (const auto& [x11, mac] : X11KeyCodes::pairs())
-        m_macKeyCodes[x11] = mac;
+    m_virtualKeyCodes.fill(none);
+    for (const auto& [x11, virtualCode] : X11KeyCodes::pairs())
+        m_virtualKeyCodes[x11] = virtualCode;
 }
 
 X11KeyMap::X11KeyMap(const std::function<std::uint32_t(std::uint8_t keyCode)>& keysymOf)
     : X11KeyMap()
 {
-    for (std::int32_t& mac : m_macKeyCodes) {
-        if (mac == none)
+    for (std::int32_t& virtualCode : m_virtualKeyCodes) {
+        if (virtualCode == none)
             continue;
-        const auto keyCode = std::uint8_t(&mac - m_macKeyCodes.data());
+        const auto keyCode = std::uint8_t(&virtualCode - m_virtualKeyCodes.data());
         if (const auto named = namedBy(keysymOf(keyCode)))
-            mac = *named;
-        else if (isNamedByKeysym(std::uint16_t(mac)))
-            mac = none;
+            virtualCode = *named;
+        else if (isNamedByKeysym(std::uint16_t(virtualCode)))
+            virtualCode = none;
     }
 }
 
@@ -89,31 +89,32 @@ X11KeyMap X11KeyMap::read(Display* display)
     return map;
 }
 
-std::optional<std::uint16_t> X11KeyMap::macKeyCode(std::uint8_t keyCode) const
+std::optional<std::uint16_t> X11KeyMap::virtualKeyCode(std::uint8_t keyCode) const
 {
-    const std::int32_t mac = m_macKeyCodes[keyCode];
-    return mac == none ? std::nullopt : std::optional<std::uint16_t>(std::uint16_t(mac));
+    const std::int32_t virtualCode = m_virtualKeyCodes[keyCode];
+    return virtualCode == none ? std::nullopt
+                               : std::optional<std::uint16_t>(std::uint16_t(virtualCode));
 }
 
 std::optional<X11KeyCodes::ModifierFlags> X11KeyMap::modifierFlags(std::uint8_t keyCode) const
 {
-    const auto mac = macKeyCode(keyCode);
-    if (!mac)
+    const auto virtualCode = virtualKeyCode(keyCode);
+    if (!virtualCode)
         return std::nullopt;
-    const auto byPosition = X11KeyCodes::x11KeyCode(*mac);
+    const auto byPosition = X11KeyCodes::x11KeyCode(*virtualCode);
     return byPosition ? X11KeyCodes::modifierFlags(*byPosition) : std::nullopt;
 }
 
 bool X11KeyMap::isCapsLock(std::uint8_t keyCode) const
 {
-    return macKeyCode(keyCode) == capsLockMacKeyCode;
+    return virtualKeyCode(keyCode) == capsLockKeyCode;
 }
 
-std::set<std::uint8_t> X11KeyMap::keyCodes(std::uint16_t macKeyCode) const
+std::set<std::uint8_t> X11KeyMap::keyCodes(std::uint16_t virtualKeyCode) const
 {
     std::set<std::uint8_t> codes;
-    for (std::size_t code = 0; code < m_macKeyCodes.size(); ++code) {
-        if (m_macKeyCodes[code] == macKeyCode)
+    for (std::size_t code = 0; code < m_virtualKeyCodes.size(); ++code) {
+        if (m_virtualKeyCodes[code] == virtualKeyCode)
             codes.insert(std::uint8_t(code));
     }
     return codes;

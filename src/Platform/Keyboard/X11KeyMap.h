@@ -30,20 +30,20 @@ public:
     // when XKB cannot say.
     static X11KeyMap read(Display* display);
 
-    std::optional<std::uint16_t> macKeyCode(std::uint8_t keyCode) const;
-    // The macOS flags of a modifier key; nothing for every other key, Caps Lock included.
+    std::optional<std::uint16_t> virtualKeyCode(std::uint8_t keyCode) const;
+    // The event flags of a modifier key; nothing for every other key, Caps Lock included.
     std::optional<X11KeyCodes::ModifierFlags> modifierFlags(std::uint8_t keyCode) const;
     bool isCapsLock(std::uint8_t keyCode) const;
     bool isModifier(std::uint8_t keyCode) const
     {
         return modifierFlags(keyCode) || isCapsLock(keyCode);
     }
-    // The X keys that stand for a macOS key code.
-    std::set<std::uint8_t> keyCodes(std::uint16_t macKeyCode) const;
+    // The X keys that stand for a virtual key code.
+    std::set<std::uint8_t> keyCodes(std::uint16_t virtualKeyCode) const;
 
 private:
     static constexpr std::int32_t none = -1;
-    std::array<std::int32_t, 256> m_macKeyCodes;
+    std::array<std::int32_t, 256> m_virtualKeyCodes;
 };
 
 } // namespace quendle

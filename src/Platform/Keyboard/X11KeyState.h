@@ -9,7 +9,7 @@ namespace quendle {
 
 class X11KeyMap;
 
-// Which physical keys of an X keyboard are down and whether Caps Lock is locked, and the macOS
+// Which physical keys of an X keyboard are down and whether Caps Lock is locked, and the
 // event flags that this gives. The X server's raw key events carry no modifier state, so the
 // hotkey tap follows the keys itself; the lock is XKB's, which the tap reads from the server,
 // since on many layouts no key locks it or another key than Caps Lock does.

@@ -1,5 +1,6 @@
 #include "X11KeyboardTap.h"
 
+#include "Platform/Keyboard/X11ProgramGrabs.h"
 #include "Support/Log.h"
 
 #include <QMetaObject>
@@ -8,6 +9,7 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <algorithm>
 #include <xcb/xcb.h>
 
 namespace quendle {
@@ -16,7 +18,7 @@ namespace {
 
 // A key outside the table still resets a pending double tap but matches no binding.
 constexpr std::uint16_t unknownKey = 0xFFFF;
-constexpr std::uint16_t capsLockMacKeyCode = 57;
+constexpr std::uint16_t capsLockKeyCode = 57;
 
 // Xlib ends the process when a connection breaks, and the handler that says so is global. A
 // lost connection of the tap only disables it, and a repair makes a new one; the connections
@@ -95,7 +97,7 @@ bool X11KeyboardTap::connect()
     // before every repeated press, and a push-to-talk key held longer than the repeat delay
     // would let go and engage again many times a second.
     XkbSetDetectableAutoRepeat(m_display, True, nullptr);
-    m_heldGrabs.clear();
+    forgetGrabs();
     m_pendingVerdicts.clear();
     m_activeWindowAtom = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
     watchKeyboardState();
@@ -115,6 +117,7 @@ void X11KeyboardTap::closeConnection()
     // forever: a broken connection is left behind.
     if (!xcb_connection_has_error(XGetXCBConnection(m_display)))
         XCloseDisplay(m_display);
+    forgetGrabs();
     forget(m_display);
     m_display = nullptr;
     m_enabled = false;
@@ -146,6 +149,7 @@ void X11KeyboardTap::watchKeyboardState()
 void X11KeyboardTap::readKeyMap()
 {
     m_keyMap = m_xkbEventBase < 0 ? X11KeyMap() : X11KeyMap::read(m_display);
+    m_modifierMasks = X11ModifierMasks::read(m_display, m_keyMap);
     resolveWantedGrabs();
 }
 
@@ -232,58 +236,78 @@ void X11KeyboardTap::selectEvents(bool on)
     XFlush(m_display);
 }
 
-void X11KeyboardTap::setSwallowableKeys(std::set<std::uint16_t> macKeyCodes)
+void X11KeyboardTap::setSwallowableKeys(std::set<KeyCombination> combinations)
 {
     const std::lock_guard lock(m_xMutex);
-    m_wantedMacKeys = std::move(macKeyCodes);
+    m_wantedKeys = std::move(combinations);
     resolveWantedGrabs();
     if (connectionAlive())
         applyGrabs();
     drainLater();
 }
 
-// Every key that stands for a swallowable one on the current layout is grabbed.
+// Every combination is grabbed on every key that stands for its key on the current layout.
 void X11KeyboardTap::resolveWantedGrabs()
 {
     m_wantedGrabs.clear();
-    for (const std::uint16_t mac : m_wantedMacKeys) {
-        const std::set<std::uint8_t> codes = m_keyMap.keyCodes(mac);
-        m_wantedGrabs.insert(codes.begin(), codes.end());
-    }
+    for (const KeyCombination& combination : m_wantedKeys)
+        m_wantedGrabs.merge(X11KeyGrab::forCombination(combination, m_keyMap, m_modifierMasks));
 }
 
+// The grabs are asked for all at once and their answers read after, in one round trip.
 void X11KeyboardTap::applyGrabs()
 {
     xcb_connection_t* connection = XGetXCBConnection(m_display);
     const xcb_window_t root = DefaultRootWindow(m_display);
-    const std::set<std::uint8_t> wanted = m_enabled ? m_wantedGrabs : std::set<std::uint8_t>();
+    const std::set<X11KeyGrab> wanted = m_enabled ? m_wantedGrabs : std::set<X11KeyGrab>();
     XFlush(m_display);
+    const auto programGrabs = X11ProgramGrabs::lock();
     for (auto held = m_heldGrabs.begin(); held != m_heldGrabs.end();) {
         if (wanted.count(*held)) {
             ++held;
             continue;
         }
-        xcb_ungrab_key(connection, *held, root, XCB_MOD_MASK_ANY);
-        m_pendingVerdicts.erase(*held);
+        xcb_ungrab_key(connection, held->keyCode, root, held->state);
+        X11ProgramGrabs::remove(*held);
         held = m_heldGrabs.erase(held);
     }
+    std::erase_if(m_pendingVerdicts, [this](const auto& pending) {
+        return std::none_of(m_heldGrabs.begin(), m_heldGrabs.end(),
+            [&](const X11KeyGrab& grab) { return grab.keyCode == pending.first; });
+    });
+    std::vector<std::pair<X11KeyGrab, xcb_void_cookie_t>> requests;
+    for (const X11KeyGrab& grab : wanted) {
+        if (!m_heldGrabs.count(grab))
+            requests.emplace_back(grab,
+                xcb_grab_key_checked(connection, 0, root, grab.state, grab.keyCode,
+                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
+    }
     m_refusedGrabs.clear();
-    for (const std::uint8_t code : wanted) {
-        if (m_heldGrabs.count(code))
-            continue;
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
-            connection, 0, root, XCB_MOD_MASK_ANY, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+    std::set<std::uint8_t> refusedKeys;
+    for (const auto& [grab, cookie] : requests) {
         if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
             free(error);
-            m_refusedGrabs.insert(code);
-            appLog().error(QStringLiteral("another program already holds the key %1; its "
-                                          "hotkey cannot keep it from the focused window")
-                               .arg(code));
+            m_refusedGrabs.insert(grab);
+            refusedKeys.insert(grab.keyCode);
             continue;
         }
-        m_heldGrabs.insert(code);
+        m_heldGrabs.insert(grab);
+        X11ProgramGrabs::add(grab);
     }
+    for (const std::uint8_t code : refusedKeys)
+        appLog().error(QStringLiteral("another program already holds the key %1; its "
+                                      "hotkey cannot keep it from the focused window")
+                           .arg(code));
     xcb_flush(connection);
+}
+
+// The server lets a connection's grabs go with the connection.
+void X11KeyboardTap::forgetGrabs()
+{
+    const auto programGrabs = X11ProgramGrabs::lock();
+    for (const X11KeyGrab& grab : m_heldGrabs)
+        X11ProgramGrabs::remove(grab);
+    m_heldGrabs.clear();
 }
 
 void X11KeyboardTap::expectSyntheticKeys(std::vector<SyntheticKey> keys, MonotonicInstant deadline)
@@ -401,7 +425,10 @@ void X11KeyboardTap::process(XEvent& event)
 // grab, after its raw twin, to wait for the verdict found for that twin.
 void X11KeyboardTap::processRaw(bool press, std::uint8_t keyCode)
 {
-    const bool grabbed = m_heldGrabs.count(keyCode) > 0;
+    // Only one modifier state of the key may be grabbed: a verdict left waiting for a press
+    // that did not come through a grab goes with the key's release.
+    const bool grabbed = std::any_of(m_heldGrabs.begin(), m_heldGrabs.end(),
+        [keyCode](const X11KeyGrab& grab) { return grab.keyCode == keyCode; });
     if (!press)
         m_pendingVerdicts.erase(keyCode);
     TapVerdict verdict = TapVerdict::pass;
@@ -469,7 +496,7 @@ void X11KeyboardTap::capsLockChanged(bool locked)
         return;
     m_lastModifierFlags = flags;
     if (m_callback)
-        m_callback({ KeyboardEvent::Type::flagsChanged, capsLockMacKeyCode, false, flags });
+        m_callback({ KeyboardEvent::Type::flagsChanged, capsLockKeyCode, false, flags });
 }
 
 TapVerdict X11KeyboardTap::processNew(bool press, std::uint8_t keyCode)
@@ -485,13 +512,13 @@ TapVerdict X11KeyboardTap::processNew(bool press, std::uint8_t keyCode)
         if (flags == m_lastModifierFlags)
             return TapVerdict::pass;
         m_lastModifierFlags = flags;
-        event = { KeyboardEvent::Type::flagsChanged, m_keyMap.macKeyCode(keyCode).value(), false,
-            flags };
+        event = { KeyboardEvent::Type::flagsChanged, m_keyMap.virtualKeyCode(keyCode).value(),
+            false, flags };
     } else {
         // X makes no raw event for an auto-repeat; a repeat of a grabbed key comes as a
         // press of a key that is already down.
         event = { press ? KeyboardEvent::Type::keyDown : KeyboardEvent::Type::keyUp,
-            m_keyMap.macKeyCode(keyCode).value_or(unknownKey), press && wasDown,
+            m_keyMap.virtualKeyCode(keyCode).value_or(unknownKey), press && wasDown,
             m_keys.flags(m_keyMap) };
     }
     return m_callback ? m_callback(event) : TapVerdict::pass;
@@ -520,16 +547,34 @@ unsigned long X11KeyboardTap::clientResourceBase() const
     return xcb_get_setup(XGetXCBConnection(m_display))->resource_id_base;
 }
 
+namespace {
+
+std::set<std::uint8_t> keysOf(const std::set<X11KeyGrab>& grabs)
+{
+    std::set<std::uint8_t> keys;
+    for (const X11KeyGrab& grab : grabs)
+        keys.insert(grab.keyCode);
+    return keys;
+}
+
+} // namespace
+
 std::set<std::uint8_t> X11KeyboardTap::grabbedKeys() const
 {
     const std::lock_guard lock(m_xMutex);
-    return m_heldGrabs;
+    return keysOf(m_heldGrabs);
 }
 
 std::set<std::uint8_t> X11KeyboardTap::refusedKeys() const
 {
     const std::lock_guard lock(m_xMutex);
-    return m_refusedGrabs;
+    return keysOf(m_refusedGrabs);
+}
+
+std::set<X11KeyGrab> X11KeyboardTap::grabs() const
+{
+    const std::lock_guard lock(m_xMutex);
+    return m_heldGrabs;
 }
 
 } // namespace quendle

@@ -8,7 +8,7 @@ namespace quendle {
 // the call. Without an X server it knows no layout.
 class XkbKeyboardLayout final : public KeyboardLayout {
 public:
-    std::optional<QString> character(std::uint16_t macKeyCode) const override;
+    std::optional<QString> character(std::uint16_t virtualKeyCode) const override;
     std::optional<std::uint16_t> keyTyping(std::uint32_t keysym) const override;
 };
 

@@ -1,13 +1,12 @@
 #include "XdgAutostartLoginItem.h"
 
+#include "Support/AtomicFile.h"
 #include "Support/Localized.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTextStream>
 #include <map>
 
 namespace quendle {
@@ -88,15 +87,24 @@ std::optional<QString> unescapedValue(const QString& value)
     return out;
 }
 
-// The keys of the [Desktop Entry] group; none when the file cannot be read.
+// Far above any real desktop entry.
+constexpr qint64 maxEntryBytes = 1 << 20;
+
+// The keys of the [Desktop Entry] group; none when there is no entry or it cannot be read
+// (another kind of file in its place, which is then not ours either).
 std::optional<std::map<QString, QString>> readEntry(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> contents;
+    try {
+        contents = AtomicFile::read(path, maxEntryBytes);
+    } catch (const AtomicFile::Failure&) {
+        return std::nullopt;
+    }
+    if (!contents)
         return std::nullopt;
     std::map<QString, QString> keys;
     bool inMainGroup = false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const QStringList lines = QString::fromUtf8(*contents).split(u'\n');
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
@@ -184,12 +192,12 @@ void XdgAutostartLoginItem::registerItem()
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw Failure(
             localized("Could not create the folder %1.").arg(QFileInfo(path).absolutePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(localized("Could not write %1: %2").arg(path, file.errorString()));
-    file.write(entryText().toUtf8());
-    if (!file.commit())
-        throw Failure(localized("Could not write %1: %2").arg(path, file.errorString()));
+    try {
+        AtomicFile::replace(path, entryText().toUtf8());
+    } catch (const AtomicFile::Failure& failure) {
+        throw Failure(
+            localized("Could not write %1: %2").arg(path, failure.localizedDescription()));
+    }
 }
 
 void XdgAutostartLoginItem::unregister()

@@ -18,11 +18,11 @@ struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 
-// A request body that can be read once only. Qt sends a request again, silently, when the
-// connection closes before any byte of the answer, which a kept connection the server closed
-// does; a body it cannot rewind makes that a failure of the request instead, so the server is
-// never handed one request twice (an upload transcribed and billed twice) and every further
-// attempt is the caller's own.
+// A request body that can be read once only. Qt sends a request again, silently and up to three
+// times, when the connection closes before any byte of the answer, also over a connection it has
+// just opened; a body it cannot rewind makes that a failure Qt reports instead, and the session
+// decides itself whether the request goes once more (an upload sent again is transcribed and
+// billed again).
 class OnceReadBody final : public QIODevice {
 public:
     OnceReadBody(QByteArray bytes, QObject* parent)
@@ -114,17 +114,24 @@ HttpResult networkFailure(const QNetworkReply& reply)
     return result;
 }
 
+// The connection closed before any byte of the answer: Qt wanted to send the request again.
+bool closedBeforeTheAnswer(const QNetworkReply& reply, Kind abortReason)
+{
+    return abortReason == Kind::none && reply.error() == QNetworkReply::ContentReSendError;
+}
+
+HttpResult closedConnection()
+{
+    HttpResult closed = transportFailure(
+        Kind::network, QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"));
+    closed.transport.machineOffline = !NetworkAvailability::hasUsableNetwork();
+    return closed;
+}
+
 HttpResult resultOf(QNetworkReply& reply, Kind abortReason)
 {
     if (abortReason != Kind::none)
         return transportFailure(abortReason);
-    // Qt wanted to send the request again because the connection closed before the answer.
-    if (reply.error() == QNetworkReply::ContentReSendError) {
-        HttpResult closed = transportFailure(Kind::network, QNetworkReply::RemoteHostClosedError,
-            QStringLiteral("Connection closed"));
-        closed.transport.machineOffline = !NetworkAvailability::hasUsableNetwork();
-        return closed;
-    }
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(reply.error())) {
         if (reply.error() == QNetworkReply::NoError)
@@ -172,11 +179,35 @@ HttpSession::InFlight::~InFlight()
         m_session.m_staleAt = m_session.m_clock.monotonicInstant(keptConnectionIdleLimit);
 }
 
+void HttpSession::forgetKeptConnections()
+{
+    if (m_inFlight > 0)
+        return;
+    m_manager->clearConnectionCache();
+    m_staleAt.reset();
+}
+
 QCoro::Task<HttpResult> HttpSession::send(HttpRequest request, CancelToken token)
 {
     if (token.isCancelled())
         co_return transportFailure(Kind::cancelled);
     dropStaleConnections();
+    const bool overKeptConnection = mayReuseConnection();
+    const Duration deadline = m_clock.monotonicNow() + request.overallTimeout();
+    std::optional<HttpResult> result = co_await exchange(request, token, request.overallTimeout());
+    if (!result && overKeptConnection) {
+        forgetKeptConnections();
+        const Duration left = deadline - m_clock.monotonicNow();
+        result = co_await exchange(request, token, std::max(left, Duration::zero()));
+    }
+    co_return result ? std::move(*result) : closedConnection();
+}
+
+QCoro::Task<std::optional<HttpResult>> HttpSession::exchange(
+    const HttpRequest& request, CancelToken token, Duration overall)
+{
+    if (token.isCancelled())
+        co_return transportFailure(Kind::cancelled);
     QNetworkRequest qtRequest = networkRequest(request);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
     if (request.method == "GET" && request.body.isEmpty()) {
@@ -199,6 +230,7 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request, CancelToken token
         }
     };
     Timer watchdog = m_clock.singleShot(request.timeout, [abortFor] { abortFor(Kind::timedOut); });
+    const Timer bound = m_clock.singleShot(overall, [abortFor] { abortFor(Kind::timedOut); });
     auto progressed = [&watchdog] { watchdog.restart(); };
     QObject::connect(raw, &QNetworkReply::uploadProgress, raw, progressed);
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, progressed);
@@ -214,6 +246,8 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request, CancelToken token
     registration.reset();
     watchdog.stop();
     QObject::disconnect(raw, nullptr, nullptr, nullptr);
+    if (closedBeforeTheAnswer(*raw, *abortReason))
+        co_return std::nullopt;
     co_return resultOf(*raw, *abortReason);
 }
 

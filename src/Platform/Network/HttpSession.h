@@ -23,6 +23,11 @@ namespace quendle {
 // nothing for a while, without a word to either end, and a request sent over it would wait its
 // whole timeout for an answer that never comes. Servers close idle connections themselves after
 // 5 to 60 seconds, so a shorter bound also keeps a request from racing a server's own close.
+//
+// Should a request still meet a kept connection that closes before any byte of its answer (the
+// server's close crossed it on the way), it is sent once more over a new connection, as HTTP
+// clients do; Qt's own silent resending is off, so a request is never sent more than twice, and
+// one over a new connection is never sent again.
 class HttpSession {
 public:
     // Once no request has run for longer than this, measured on the session's Clock, the next
@@ -36,7 +41,8 @@ public:
 
     // Sends one request and waits for its whole answer. Cancelling `token` aborts the request
     // in flight at once (kind `cancelled`); an already cancelled token sends nothing. The
-    // no-progress timeout runs on the session's Clock. Never throws for a failed transfer.
+    // no-progress timeout and the overall one (HttpRequest::overallTimeout) run on the
+    // session's Clock and both end as `timedOut`. Never throws for a failed transfer.
     QCoro::Task<HttpResult> send(HttpRequest request, CancelToken token = {});
 
     Clock& clock() const { return m_clock; }
@@ -44,6 +50,14 @@ public:
 private:
     // Closes the kept connections when the session has been idle too long to trust them.
     void dropStaleConnections();
+    // Whether a kept connection may carry the next request.
+    bool mayReuseConnection() const { return m_inFlight > 0 || m_staleAt.has_value(); }
+    // So that the next request opens a new connection; only while nothing is in flight.
+    void forgetKeptConnections();
+    // One exchange over whichever connection Qt picks, within `overall`; nothing when the
+    // connection closed before any byte of the answer arrived.
+    QCoro::Task<std::optional<HttpResult>> exchange(
+        const HttpRequest& request, CancelToken token, Duration overall);
 
     // A request on its way, counted for as long as it lasts, however its coroutine ends.
     class InFlight {

@@ -1,4 +1,4 @@
-#include "Onboarding/FieldFrame.h"
+#include "DesignSystem/FieldFrame.h"
 
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/Palette.h"
@@ -21,7 +21,8 @@ void stripChrome(QWidget& editor)
         line->setFrame(false);
     if (auto* frame = qobject_cast<QFrame*>(&editor))
         frame->setFrameShape(QFrame::NoFrame);
-    QPalette palette = editor.palette();
+    // Only these: the rest comes from the window, after a change of the scheme too.
+    QPalette palette;
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Palette::ink());
     palette.setColor(QPalette::PlaceholderText, Palette::tertiary());

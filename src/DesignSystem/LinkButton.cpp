@@ -1,4 +1,4 @@
-#include "Onboarding/LinkButton.h"
+#include "DesignSystem/LinkButton.h"
 
 #include "DesignSystem/ControlDecoration.h"
 #include "DesignSystem/DesignFont.h"
