@@ -1,6 +1,7 @@
 #include "DesignSystem/FieldFrame.h"
 
 #include "DesignSystem/ControlDrawing.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "Platform/Appearance/ColorScheme.h"
 
@@ -52,6 +53,9 @@ FieldFrame::FieldFrame(
     });
     editor->installEventFilter(this);
     setFocusProxy(editor);
+    // The keyboard's place shows around the field as around every other control; a caret
+    // alone is easily missed, and it blinks.
+    FocusRing::attach(*this, [this] { return FocusRing::Shape { QRectF(rect()), m_radius }; });
 }
 
 FieldFrame::Stroke FieldFrame::border() const

@@ -8,7 +8,8 @@
 namespace quendle {
 
 // A text editor without chrome of its own on a rounded field in the palette's control colour,
-// with a border drawn inside the edge that its owner chooses from the editor's focus.
+// with a border drawn inside the edge that its owner chooses from the editor's focus, and the
+// focus ring around it while the keyboard has put the focus there.
 class FieldFrame : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
+#include "DesignSystem/FocusRing.h"
 #include "DesignSystem/Palette.h"
 #include "Onboarding/Shake.h"
 #include "Support/Localized.h"
@@ -36,6 +37,13 @@ CodeBoxes::CodeBoxes(QWidget* parent)
     m_field->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
     m_field->setAccessibleName(localized("Code from the email"));
     m_field->installEventFilter(this);
+    // Around the six boxes, also when a problem draws them all red or six digits leave none
+    // waiting for the next one.
+    FocusRing::attach(*this, [this] {
+        return FocusRing::Shape {
+            QRectF(boxRect(0).united(boxRect(count - 1))).translated(shakeOffset(), 0), 12
+        };
+    });
     connect(m_field, &QLineEdit::textEdited, this, &CodeBoxes::edited);
     // The boxes show neither a selection nor a caret: the next digit always fills the active
     // box, and Backspace takes the last digit, never more.

@@ -102,6 +102,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(glyphWidth() + 6, 0, 0, 0);
         row->addWidget(editor, 1);
+        setFocusProxy(editor);
     }
 
 protected:

@@ -5,6 +5,7 @@
 #include "DesignSystem/BrenSlider.h"
 #include "DesignSystem/CheckMark.h"
 #include "DesignSystem/CheckRow.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/LinkButton.h"
 #include "DesignSystem/Palette.h"
 #include "DesignSystem/PillSwitch.h"
@@ -29,6 +30,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -68,6 +71,18 @@ Points aroundRect(double bottomCut = 0)
 {
     return [bottomCut](QWidget& control) {
         return FocusRingProbe::around(QRectF(control.rect()).adjusted(0, 0, 0, -bottomCut));
+    };
+}
+
+// Around the rounded field that holds the text editor, in the editor's coordinates.
+Points aroundField()
+{
+    return [](QWidget& editor) {
+        const auto* field = qobject_cast<FieldFrame*>(editor.parentWidget());
+        if (!field)
+            field = qobject_cast<FieldFrame*>(editor.parentWidget()->parentWidget());
+        return FocusRingProbe::around(
+            QRectF(field->rect()).translated(editor.mapFrom(field, QPoint())));
     };
 }
 
@@ -150,6 +165,13 @@ const std::vector<Kind>& kinds()
             [](QWidget* w) { return isA<LinkButton>(w) && named(w, QStringLiteral("Learn more")); },
             aroundRect() },
         { "model row", Tab::model, isA<ChoiceRow>, insideRect(2) },
+        { "language search", Tab::general,
+            [](QWidget* w) {
+                return isA<QLineEdit>(w) && named(w, QStringLiteral("Search languages"));
+            },
+            aroundField() },
+        { "vocabulary editor", Tab::dictionary, isA<QPlainTextEdit>, aroundField() },
+        { "key field", Tab::model, isA<QLineEdit>, aroundField() },
         { "text style row", Tab::dictionary, isA<StyleRow>, insideRect(2) },
     };
     return all;
