@@ -459,6 +459,19 @@ protected:
     }
 
     using Strokes = std::vector<XTestKeyboard::Stroke>;
+
+    // The window manager takes its shortcuts a moment after it announces itself, so a
+    // shortcut that opened nothing is typed again.
+    bool openHolding(const Strokes& open, const Strokes& close)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            keyboard.play(open);
+            if (waitUntil([&] { return anotherProgramHoldsTheKeyboard(); }, 2000))
+                return true;
+            keyboard.play(close);
+        }
+        return false;
+    }
     static constexpr unsigned xAltL = 64, xSpace = 65, xTab = 23, xEscape = 9, xX = 53;
     const Strokes openWindowMenu { { xAltL, true }, { xSpace, true }, { xSpace, false },
         { xAltL, false } };
@@ -485,9 +498,7 @@ TEST_F(HeldKeyboardX11Test, AMenuOrSwitcherKeptOpenGetsNoPasteAndTheTextStaysOnT
     for (const Case& c : cases) {
         QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
         Target target;
-        keyboard.play(c.open);
-        ASSERT_TRUE(waitUntil([&] { return anotherProgramHoldsTheKeyboard(); }, startTimeoutMs))
-            << c.name;
+        ASSERT_TRUE(openHolding(c.open, c.close)) << c.name;
 
         EXPECT_EQ(
             insert(dictated, configuration({ Method::clipboard })), Outcome::leftOnClipboard())
@@ -508,8 +519,7 @@ TEST_F(HeldKeyboardX11Test, AMenuClosedWithinTheWaitGetsThePasteInTheWindowBelow
     ASSERT_TRUE(windowManager.isRunning());
     QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
     Target target;
-    keyboard.play(openWindowMenu);
-    ASSERT_TRUE(waitUntil([&] { return anotherProgramHoldsTheKeyboard(); }, startTimeoutMs));
+    ASSERT_TRUE(openHolding(openWindowMenu, closeWindowMenu));
 
     const auto outcome = start(dictated, configuration({ Method::clipboard }));
     ASSERT_TRUE(waitUntil(
