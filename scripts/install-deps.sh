@@ -30,7 +30,7 @@ run_packages=(
 test_packages=(
   # tests
   clang-format git desktop-file-utils
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxrandr-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox trayer dbus dbus-x11 gnome-keyring libsecret-tools libgtk-3-dev
   pulseaudio pulseaudio-utils espeak-ng sox python3
   # a second window manager, whose own shortcuts differ from openbox's

@@ -3,14 +3,17 @@
 #include "Audio/AudioLevel.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
+#include "HUD/HUDStopButton.h"
 #include "Support/Localized.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace quendle {
@@ -43,11 +46,50 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
     painter.drawRoundedRect(rect, radius, radius);
 }
 
+// The notice with a detail, the tallest state of one line.
+constexpr double roundEndsUpTo = 29;
+
+// The failure line: the sentence between the disc and the right edge.
+constexpr double failureTextLeft = 14 + 18 + 10;
+constexpr double failureTextRight = 14;
+constexpr double failureNarrowest = 260;
+constexpr double failureOneLineHeight = 44;
+
+const QFont& failureFont()
+{
+    static const QFont font = DesignFont::system(13, QFont::Medium);
+    return font;
+}
+
+// Lays the sentence out in lines no wider than `width`, broken between words, and inside a word
+// only where that word alone is wider than a line: nothing of it is cut. Returns the lines' count.
+int layOutFailure(QTextLayout& layout, double width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setFont(failureFont());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (auto line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return std::max(layout.lineCount(), 1);
+}
+
+double failureLineHeight()
+{
+    return QFontMetricsF(failureFont()).height();
+}
+
 // The capsule behind every state: translucent fill and a thin edge.
 void drawPanel(QPainter& painter, const QRectF& rect)
 {
     const auto inset = rect.adjusted(0.25, 0.25, -0.25, -0.25);
-    const auto radius = inset.height() / 2;
+    const auto radius = HUDContentView::panelRadius(inset.height());
     painter.setBrush(Palette::hud());
     painter.setPen(QPen(Palette::hudEdge(), 0.5));
     painter.drawRoundedRect(inset, radius, radius);
@@ -89,6 +131,12 @@ HUDContentView::HUDContentView(Clock& clock, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    m_stopButton = new HUDStopButton(this);
+    QObject::connect(m_stopButton, &HUDStopButton::clicked, this, [this] {
+        if (onStop)
+            onStop();
+    });
+    updateStopButton();
 }
 
 const QFont& HUDContentView::timerFont()
@@ -123,6 +171,7 @@ void HUDContentView::apply(const OverlayState& state)
     if (state.kind() == OverlayState::Kind::recording)
         m_history.fill(0);
     m_phase = 0;
+    updateStopButton();
     startTicking();
     redraw();
 }
@@ -132,7 +181,23 @@ void HUDContentView::setHandsFree(const std::optional<HandsFree>& status)
     if (status == m_handsFree)
         return;
     m_handsFree = status;
+    updateStopButton();
     redraw();
+}
+
+void HUDContentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateStopButton();
+}
+
+// Where the stop control answers a click, and only while it is drawn.
+void HUDContentView::updateStopButton()
+{
+    const bool shown = m_handsFree && m_state.kind() == OverlayState::Kind::recording;
+    if (shown)
+        m_stopButton->setGeometry(stopButtonRect().adjusted(-4, -4, 4, 4).toAlignedRect());
+    m_stopButton->setVisible(shown);
 }
 
 void HUDContentView::updateLevel(float level)
@@ -234,6 +299,23 @@ double HUDContentView::hintWidth(const HandsFree& status)
     return total + 6 * (pieces.size() - 1) + 20;
 }
 
+QSizeF HUDContentView::failureSize(const QString& sentence, double widest)
+{
+    QTextLayout oneLine(sentence);
+    layOutFailure(oneLine, std::numeric_limits<double>::max());
+    const auto natural
+        = std::ceil(failureTextLeft + oneLine.lineAt(0).naturalTextWidth() + failureTextRight);
+    const auto width = std::min(std::max(natural, failureNarrowest), std::floor(widest));
+    QTextLayout wrapped(sentence);
+    const int lines = layOutFailure(wrapped, width - failureTextLeft - failureTextRight);
+    return QSizeF(width, failureOneLineHeight + std::ceil((lines - 1) * failureLineHeight()));
+}
+
+double HUDContentView::panelRadius(double height)
+{
+    return std::min(height / 2, roundEndsUpTo);
+}
+
 QSizeF HUDContentView::handsFreeSize(const HandsFree& status)
 {
     return QSizeF(std::max(capsuleWidth(status), hintWidth(status)) + 18, 96);
@@ -310,12 +392,13 @@ void HUDContentView::drawFailure(QPainter& painter) const
     painter.setBrush(Palette::recording());
     painter.drawEllipse(disc);
     drawGlyph(painter, QStringLiteral("!"), disc, Palette::systemWhite());
-    const auto font = DesignFont::system(13, QFont::Medium);
-    const auto textLeft = disc.right() + 10;
-    drawLine(painter, m_state.text(), font, Palette::ink(),
-        lineRect(textLeft, midY, width() - 14 - textLeft, font));
-    // Empties in two seconds, when the overlay hides a failure.
-    const auto remaining = 1 - std::min(m_phase / ticksPerSecond * 0.5, 1.0);
+    QTextLayout sentence(m_state.text());
+    const int lines = layOutFailure(sentence, width() - failureTextLeft - failureTextRight);
+    painter.setPen(Palette::ink());
+    sentence.draw(&painter, QPointF(failureTextLeft, midY - lines * failureLineHeight() / 2));
+    // Empties when the overlay hides the failure.
+    const auto shownTicks = toSeconds(*m_state.showsFor()) * ticksPerSecond;
+    const auto remaining = 1 - std::min(m_phase / shownTicks, 1.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::tertiary());
     painter.drawRect(QRectF(0, height() - 2, width() * remaining, 2));
@@ -452,9 +535,10 @@ void HUDContentView::drawHint(
 void HUDContentView::mousePressEvent(QMouseEvent* event)
 {
     if (m_handsFree && m_state.kind() == OverlayState::Kind::recording) {
-        // The stop control answers in a square 4 larger than its circle on every side.
-        if (stopButtonRect().adjusted(-4, -4, 4, 4).contains(event->position()) && onStop)
-            onStop();
+        // The stop control answers in a square 4 larger than its circle on every side, as soon
+        // as it is pressed.
+        if (stopButtonRect().adjusted(-4, -4, 4, 4).contains(event->position()))
+            m_stopButton->click();
         return;
     }
     if (onClick)

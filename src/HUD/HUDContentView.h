@@ -16,6 +16,8 @@ namespace quendle {
 // failure line with its draining bar, the notice with its button, the hint, and the hands-free
 // capsule with its clock, countdown, stop control and key hint. It decides nothing: the overlay
 // gives it a state and a hands-free status, the meter loop gives it levels.
+class HUDStopButton;
+
 class HUDContentView : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +57,12 @@ public:
     QRectF capsuleRect() const;
     QRectF stopButtonRect() const;
 
+    // The failure pill: as wide as the sentence on one line, at least 260 and at most `widest`;
+    // past that the sentence wraps and the pill grows a line at a time.
+    static QSizeF failureSize(const QString& sentence, double widest);
+    // The corners of the panel behind a state of that height: the round ends of a one-line pill,
+    // which a taller failure pill keeps.
+    static double panelRadius(double height);
     static QSizeF handsFreeSize(const HandsFree& status);
     static double capsuleWidth(const HandsFree& status);
     static double hintWidth(const HandsFree& status);
@@ -72,10 +80,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void redraw();
+    void updateStopButton();
     void startTicking();
     void drawHandsFree(QPainter& painter, const HandsFree& status) const;
     void drawHint(QPainter& painter, const HandsFree& status, const QRectF& capsule) const;
@@ -91,6 +101,7 @@ private:
     double m_phase = 0;
     Timer m_ticker;
     std::optional<HandsFree> m_handsFree;
+    HUDStopButton* m_stopButton;
     int m_redrawRequests = 0;
 };
 

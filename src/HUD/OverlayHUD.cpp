@@ -10,27 +10,12 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <cmath>
+#include <limits>
 
 namespace quendle {
 
 namespace {
 using namespace std::chrono_literals;
-
-std::optional<Duration> dismissDelay(const OverlayState& state)
-{
-    switch (state.kind()) {
-    case OverlayState::Kind::failed:
-        return 2s;
-    case OverlayState::Kind::notice:
-        return 6s;
-    case OverlayState::Kind::hint:
-        return 1500ms;
-    case OverlayState::Kind::recording:
-    case OverlayState::Kind::processing:
-        break;
-    }
-    return std::nullopt;
-}
 
 QSize pixelSize(const QSizeF& size)
 {
@@ -51,11 +36,16 @@ QList<OverlayPlacement::Screen> desktopScreens()
     return screens;
 }
 
-QPainterPath capsulePath(const QRectF& rect)
+QPainterPath roundedPath(const QRectF& rect, double radius)
 {
     QPainterPath path;
-    path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    path.addRoundedRect(rect, radius, radius);
     return path;
+}
+
+QPainterPath capsulePath(const QRectF& rect)
+{
+    return roundedPath(rect, rect.height() / 2);
 }
 } // namespace
 
@@ -86,14 +76,41 @@ void OverlayHUD::show(const State& state)
     m_content->setHandsFree(
         state.kind() == State::Kind::recording ? m_handsFree : std::optional<HandsFree>());
     applyPassThrough();
-    const auto panelSize = pixelSize(size(state));
+    place();
+    m_panel->orderFront();
+    if (const auto delay = state.showsFor())
+        m_dismiss = m_clock.singleShot(*delay, [this] { hide(); });
+}
+
+void OverlayHUD::place()
+{
+    const auto panelSize = pixelSize(size(*m_state));
     m_panel->resize(panelSize);
     m_content->resize(panelSize);
     applyShape();
     reposition();
-    m_panel->orderFront();
-    if (const auto delay = dismissDelay(state))
-        m_dismiss = m_clock.singleShot(*delay, [this] { hide(); });
+}
+
+// An X window stays where it was when the screen shrinks under it, or goes away.
+void OverlayHUD::followScreens()
+{
+    const auto placeAgain = [this] {
+        if (m_state && m_panel->isVisible())
+            place();
+    };
+    const auto watch = [this, placeAgain](QScreen* screen) {
+        for (const auto change : { &QScreen::geometryChanged, &QScreen::availableGeometryChanged })
+            QObject::connect(screen, change, m_panel.get(), placeAgain, Qt::QueuedConnection);
+    };
+    for (auto* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, m_panel.get(),
+        [watch, placeAgain](QScreen* screen) {
+            watch(screen);
+            placeAgain();
+        });
+    QObject::connect(
+        qGuiApp, &QGuiApplication::screenRemoved, m_panel.get(), placeAgain, Qt::QueuedConnection);
 }
 
 void OverlayHUD::hide()
@@ -142,7 +159,7 @@ QSizeF OverlayHUD::size(const State& state) const
 {
     switch (state.kind()) {
     case State::Kind::failed:
-        return { 260, 44 };
+        return HUDContentView::failureSize(state.text(), widestPanel());
     case State::Kind::notice:
         return { 380, state.dictationNotice()->detail ? 58.0 : 48.0 };
     case State::Kind::hint:
@@ -155,6 +172,15 @@ QSizeF OverlayHUD::size(const State& state) const
         break;
     }
     return { 112, 30 };
+}
+
+// As wide as the free area of the screen it will be placed on, short of the margins.
+double OverlayHUD::widestPanel() const
+{
+    const auto screen = OverlayPlacement::screenAt(QPointF(QCursor::pos()), desktopScreens());
+    if (!screen)
+        return std::numeric_limits<double>::max();
+    return screen->available.width() - 2 * OverlayPlacement::margin;
 }
 
 bool OverlayHUD::acceptsClicks(const State& state) const
@@ -174,6 +200,7 @@ void OverlayHUD::makePanel()
             onStop();
     };
     m_panel->resize(m_content->size());
+    followScreens();
 }
 
 void OverlayHUD::contentClicked()
@@ -207,7 +234,8 @@ void OverlayHUD::applyShape()
                 m_panel->width() / 2.0 - pillWidth / 2, capsule.bottom() + 8, pillWidth, 24)));
         }
     } else {
-        shape = capsulePath(QRectF(m_panel->rect()));
+        const QRectF panel(m_panel->rect());
+        shape = roundedPath(panel, HUDContentView::panelRadius(panel.height()));
     }
     const auto region = QRegion(shape.toFillPolygon().toPolygon(), Qt::WindingFill);
     if (region != m_panel->mask())

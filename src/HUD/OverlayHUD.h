@@ -50,6 +50,10 @@ public:
 
 private:
     void makePanel();
+    void followScreens();
+    // Sizes the panel for the state and puts it where it belongs on the screen.
+    void place();
+    double widestPanel() const;
     void reposition();
     void resizeInPlace();
     void applyPassThrough();

@@ -4,14 +4,23 @@
 
 namespace quendle {
 
-std::optional<QPointF> OverlayPlacement::origin(
-    HUDPosition position, const QPointF& pointer, const QList<Screen>& screens, const QSizeF& size)
+std::optional<OverlayPlacement::Screen> OverlayPlacement::screenAt(
+    const QPointF& pointer, const QList<Screen>& screens)
 {
-    if (screens.isEmpty() || position == HUDPosition::off)
+    if (screens.isEmpty())
         return std::nullopt;
     const auto under = std::find_if(screens.begin(), screens.end(),
         [&](const Screen& screen) { return screen.frame.contains(pointer); });
-    const auto& area = (under != screens.end() ? *under : screens.first()).available;
+    return under != screens.end() ? *under : screens.first();
+}
+
+std::optional<QPointF> OverlayPlacement::origin(
+    HUDPosition position, const QPointF& pointer, const QList<Screen>& screens, const QSizeF& size)
+{
+    const auto screen = screenAt(pointer, screens);
+    if (!screen || position == HUDPosition::off)
+        return std::nullopt;
+    const auto& area = screen->available;
     QPointF corner;
     if (position == HUDPosition::aboveDock)
         corner = QPointF(

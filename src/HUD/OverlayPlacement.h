@@ -29,6 +29,8 @@ public:
     // The top-left corner for a panel of `size`: above the bottom of the pointer's screen or
     // under the pointer, kept inside the screen. None when it stays where it is (position `off`,
     // or no screen at all). Without a screen under the pointer the first screen is used.
+    // The screen under the pointer, else the first; none without screens.
+    static std::optional<Screen> screenAt(const QPointF& pointer, const QList<Screen>& screens);
     static std::optional<QPointF> origin(HUDPosition position, const QPointF& pointer,
         const QList<Screen>& screens, const QSizeF& size);
     // Keeps `margin` from every edge of `within`; when the panel does not fit, its left and top

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Account/DictationNotice.h"
+#include "Support/Clock.h"
 
 #include <QString>
 #include <optional>
@@ -36,6 +37,10 @@ public:
     {
         return m_kind == Kind::failed || m_kind == Kind::notice || m_kind == Kind::hint;
     }
+
+    // How long a message stays up before it hides itself: none for the states that stay until
+    // the next one. A failure stays long enough to be read whole.
+    std::optional<Duration> showsFor() const;
 
     bool operator==(const OverlayState&) const = default;
 

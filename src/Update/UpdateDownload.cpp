@@ -1,6 +1,6 @@
 #include "UpdateDownload.h"
 
-#include "Update/Updater.h"
+#include "Update/UpdateErrors.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -146,20 +146,20 @@ QCoro::Task<> UpdateDownload::get(std::shared_ptr<QNetworkAccessManager> network
     if (pending->error() == QNetworkReply::NoError)
         drain(*pending, sink, cap, *progress);
     if (progress->timedOut)
-        throw Updater::TransportError(QStringLiteral("The request timed out."));
+        throw UpdateTransportError(QStringLiteral("The request timed out."));
     if (progress->tooSlow)
-        throw Updater::TransportError(QStringLiteral("The download is too slow."));
+        throw UpdateTransportError(QStringLiteral("The download is too slow."));
     if (progress->tooLarge)
-        throw Updater::UpdateError(Updater::UpdateError::Kind::tooLarge);
+        throw UpdateError(UpdateError::Kind::tooLarge);
     if (progress->noSpace)
-        throw Updater::NoSpaceError(progress->writeFailure);
+        throw UpdateNoSpaceError(progress->writeFailure);
     if (!progress->writeFailure.isEmpty())
-        throw Updater::SystemError(progress->writeFailure);
+        throw UpdateSystemError(progress->writeFailure);
     const QVariant status = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (progress->refusedStatus || (status.isValid() && status.toInt() != 200))
-        throw Updater::UpdateError(Updater::UpdateError::Kind::badResponse);
+        throw UpdateError(UpdateError::Kind::badResponse);
     if (!status.isValid() || pending->error() != QNetworkReply::NoError)
-        throw Updater::TransportError(pending->errorString());
+        throw UpdateTransportError(pending->errorString());
 }
 
 } // namespace quendle

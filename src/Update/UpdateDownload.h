@@ -25,9 +25,9 @@ public:
         qint64 floorPerMinute = 0; // the fewest bytes that must arrive in each whole minute
     };
 
-    // Throws Updater::TransportError when no whole answer came (also past a bound of time or
-    // below the floor rate), Updater::UpdateError `badResponse` for a status other than 200
-    // and `tooLarge` past the cap, Updater::SystemError when the device takes no more. The
+    // Throws UpdateTransportError when no whole answer came (also past a bound of time or
+    // below the floor rate), UpdateError `badResponse` for a status other than 200
+    // and `tooLarge` past the cap, UpdateSystemError when the device takes no more. The
     // device must outlive the task.
     static QCoro::Task<> get(std::shared_ptr<QNetworkAccessManager> network, Clock& clock, QUrl url,
         QIODevice& sink, Bounds bounds);

@@ -1,24 +1,19 @@
 #include "Updater.h"
 
-#include "Platform/Archive/ZipExtractor.h"
 #include "Platform/Bundle/ApplicationBundle.h"
 #include "Platform/Bundle/StagingFolders.h"
 #include "Platform/CodeSigning/CodeSignature.h"
-#include "Support/Localized.h"
 #include "Support/Log.h"
 #include "Update/MessageBoxAlerts.h"
 #include "Update/UpdateDownload.h"
+#include "Update/UpdateInstallation.h"
+#include "Update/UpdatePrompts.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QProcess>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 #include <QtConcurrent>
 #include <fcntl.h>
 #include <qcoro/qcorofuture.h>
@@ -28,148 +23,20 @@ namespace quendle {
 
 namespace {
 
-QString caseName(Updater::UpdateError::Kind kind)
-{
-    using Kind = Updater::UpdateError::Kind;
-    switch (kind) {
-    case Kind::unzipFailed:
-        return QStringLiteral("unzipFailed");
-    case Kind::signature:
-        return QStringLiteral("signature");
-    case Kind::badResponse:
-        return QStringLiteral("badResponse");
-    case Kind::checksumMismatch:
-        return QStringLiteral("checksumMismatch");
-    case Kind::noAppInArchive:
-        return QStringLiteral("noAppInArchive");
-    case Kind::wrongBuild:
-        return QStringLiteral("wrongBuild");
-    case Kind::tooLarge:
-        return QStringLiteral("tooLarge");
-    }
-    return {};
-}
-
-// Waits for the process to end, a bounded time, then starts the bundle's executable. The
-// process id and the bundle's path come in as arguments, never as text of the script.
-QString relaunchScript()
-{
-    return QStringLiteral("tries=0\n"
-                          "while kill -0 \"$1\" 2>/dev/null && [ \"$tries\" -lt %1 ]; do\n"
-                          "  sleep 0.2\n"
-                          "  tries=$((tries + 1))\n"
-                          "done\n"
-                          "exec \"$2/%2\"\n")
-        .arg(Updater::relaunchWaitSeconds * 5)
-        .arg(ApplicationBundle::executablePath);
-}
-
 bool writable(const QString& path)
 {
     return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
-// What the archive says it unpacks to must fit on the disk before an entry is written, and
-// nothing beyond it is ever written.
-ZipExtractor::Limits roomToUnpack(const QByteArray& archive, const QString& staging)
-{
-    ZipExtractor::Limits limits;
-    const ZipExtractor::Declared declared = ZipExtractor::declaredSize(archive);
-    if (declared.bytes > limits.maxBytes || declared.entries > limits.maxEntries)
-        throw Updater::UpdateError(Updater::UpdateError::Kind::tooLarge);
-    // Each entry takes at least a block of its own.
-    constexpr qint64 blockSize = 4096;
-    const qint64 needed = declared.bytes + declared.entries * blockSize;
-    const qint64 available = QStorageInfo(staging).bytesAvailable();
-    if (available >= 0 && needed > available)
-        throw Updater::NoSpaceError(
-            QStringLiteral("not enough free space: the update unpacks to %1 bytes, %2 are free")
-                .arg(needed)
-                .arg(available));
-    limits.maxBytes = declared.bytes;
-    return limits;
-}
-
-// Checks the archive's bytes before a single entry is unpacked, then the bundle it unpacks to;
-// runs off the main thread. Returns the new bundle's path.
-QString proveAndUnpack(const UpdateFeed& feed, const QByteArray& signatureText,
-    const QList<QByteArray>& keys, const QString& staging, const QString& bundleName)
-{
-    using Error = Updater::UpdateError;
-    QFile file(QDir(staging).filePath(QStringLiteral("update.zip")));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Updater::SystemError(file.errorString());
-    // Mapped, not read: the archive's pages come from the disk as the checks need them and
-    // never all sit in memory at once.
-    uchar* const mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    if (file.size() > 0 && !mapped)
-        throw Updater::SystemError(file.errorString());
-    const QByteArray archive
-        = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), mapped ? file.size() : 0);
-    const QByteArray digest = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
-    if (QString::fromLatin1(digest) != feed.sha256.toLower())
-        throw Error(Error::Kind::checksumMismatch);
-    const CodeSignature::Status signed_
-        = CodeSignature::verifyArchive(archive, signatureText, keys);
-    if (signed_ != CodeSignature::valid)
-        throw Error(Error::Kind::signature, signed_);
-    const QString unpacked = QDir(staging).filePath(QStringLiteral("unpacked"));
-    ZipExtractor::extract(archive, unpacked, roomToUnpack(archive, staging));
-    const QString bundle = QDir(unpacked).filePath(bundleName);
-    const QFileInfo found(bundle);
-    if (!found.isDir() || found.isSymLink())
-        throw Error(Error::Kind::noAppInArchive);
-    const CodeSignature::Status named
-        = CodeSignature::checkBundle(bundle, ApplicationBundle::identifier);
-    if (named != CodeSignature::valid)
-        throw Error(Error::Kind::signature, named);
-    const auto manifest = ApplicationBundle::manifest(bundle);
-    if (!manifest || manifest->build != QString::number(feed.build))
-        throw Error(Error::Kind::wrongBuild);
-    return bundle;
-}
-
-// The new bundle's path, or why there is none.
-using Proof = std::pair<QString, std::exception_ptr>;
-
-QFuture<Proof> startProof(const UpdateFeed& feed, const QByteArray& signatureText,
-    const QList<QByteArray>& keys, const QString& staging, const QString& bundleName)
-{
-    return QtConcurrent::run([feed, signatureText, keys, staging, bundleName]() -> Proof {
-        try {
-            return { proveAndUnpack(feed, signatureText, keys, staging, bundleName), nullptr };
-        } catch (...) {
-            return { QString(), std::current_exception() };
-        }
-    });
-}
-
 } // namespace
-
-Updater::UpdateError::UpdateError(Kind kind, qint32 status)
-    : m_kind(kind)
-    , m_status(status)
-{
-}
-
-bool Updater::UpdateError::isRefusal() const
-{
-    return m_kind == Kind::checksumMismatch || m_kind == Kind::signature;
-}
-
-QString Updater::UpdateError::localizedDescription() const
-{
-    if (m_kind == Kind::unzipFailed || m_kind == Kind::signature)
-        return QStringLiteral("%1(%2)").arg(caseName(m_kind)).arg(m_status);
-    return caseName(m_kind);
-}
 
 Updater::Updater(Clock& clock, QUrl feedHost, QString bundlePath,
     std::shared_ptr<UpdateAlerts> alerts, QList<QByteArray> publicKeys)
     : m_clock(clock)
     , m_feedHost(std::move(feedHost))
     , m_bundlePath(std::move(bundlePath))
-    , m_alerts(alerts ? std::move(alerts) : std::make_shared<MessageBoxAlerts>())
+    , m_prompts(std::make_unique<UpdatePrompts>(
+          alerts ? std::move(alerts) : std::make_shared<MessageBoxAlerts>(), m_feedHost))
     , m_network(std::make_shared<QNetworkAccessManager>())
     , m_publicKeys(std::move(publicKeys))
 {
@@ -282,8 +149,7 @@ void Updater::finishCheck(const State& before, const std::optional<UpdateFeed>& 
             return;
         setState(before);
         if (userInitiated)
-            alert(localized("Couldn't check for updates."),
-                localized("Check your internet connection and try again."));
+            m_prompts->couldNotCheck();
         return;
     }
     updateLog().log(
@@ -295,7 +161,7 @@ void Updater::finishCheck(const State& before, const std::optional<UpdateFeed>& 
     if (acceptable && wasRefused(*feed)) {
         setState(State::idle());
         if (userInitiated)
-            offerFailureDownload(*feed);
+            m_prompts->couldNotInstall();
         return;
     }
     if (acceptable) {
@@ -306,8 +172,7 @@ void Updater::finishCheck(const State& before, const std::optional<UpdateFeed>& 
     }
     setState(State::idle());
     if (userInitiated)
-        alert(localized("You're up to date."),
-            localized("Installed version:") + u' ' + currentVersion());
+        m_prompts->upToDate(currentVersion());
 }
 
 QCoro::Task<UpdateFeed> Updater::fetchFeed()
@@ -348,19 +213,14 @@ bool Updater::askToInstall(const UpdateFeed& feed)
 {
     if (const std::optional<QString> reason = installBlocker(m_bundlePath)) {
         updateLog().log(QStringLiteral("cannot update in place: %1").arg(*reason));
-        offerDownload(localized("Quendle can't update itself here."),
-            localized(
-                "Download the new version from the site and unpack it into your home folder."),
-            downloadPage(feed, false, m_feedHost));
+        m_prompts->cannotUpdateHere(feed);
         return false;
     }
     if (m_isBusy()) {
-        alert(localized("Finish the dictation first."), localized("The update restarts Quendle."));
+        m_prompts->finishDictationFirst();
         return false;
     }
-    return m_alerts->ask(localized("Install the update?"),
-        localized("Quendle will restart. New version:") + u' ' + feed.version,
-        localized("Install and Restart"), localized("Later"));
+    return m_prompts->askToInstall(feed);
 }
 
 void Updater::install(UpdateFeed feed)
@@ -370,81 +230,69 @@ void Updater::install(UpdateFeed feed)
                           CancelToken) { return runInstallation(self, feed); });
 }
 
-// The staging folder lies beside the bundle, on its volume, private to this user; it goes
-// when the installation ends, with the old bundle in it after a success.
+// The download and the proofs run while the user dictates; the swap and the restart wait
+// until no dictation records, transcribes or inserts. The old bundle stays in the staging folder
+// until the new copy has said that it runs.
 QCoro::Task<> Updater::runInstallation(QPointer<Updater> self, UpdateFeed feed)
 {
-    const QString bundle = self->m_bundlePath;
     const QFuture<void> sweep = self->m_sweep;
     co_await sweep;
     if (!self)
         co_return;
-    QTemporaryDir staging(StagingFolders::nameTemplate(bundle));
+    const UpdateInstallation::Limits limits { maxArchiveSize, maxSignatureSize, downloadTimeout,
+        downloadFloorPerMinute };
+    auto installation = std::make_shared<UpdateInstallation>(
+        UpdateInstallation::Source { self->m_network, self->m_clock, self->m_publicKeys }, limits,
+        feed, self->m_bundlePath);
     std::exception_ptr failed;
+    bool swapped = false;
     try {
-        if (!staging.isValid())
-            throw SystemError(
-                QStringLiteral("cannot create the staging folder: %1").arg(staging.errorString()));
-        const QString incoming = co_await download(
-            self->m_network, self->m_clock, self->m_publicKeys, feed, bundle, staging.path());
-        if (!self)
+        co_await installation->prepare();
+        if (!co_await waitUntilIdle(self))
             co_return;
-        ApplicationBundle::replace(bundle, incoming);
+        co_await installation->swap();
+        swapped = true;
+        // The swap takes a moment, in which a dictation may have begun.
+        if (!co_await waitUntilIdle(self))
+            co_return;
+        updateLog().log(QStringLiteral("installed build %1, relaunching").arg(feed.build));
+        const Handover& handover = self->m_handover;
+        installation->handOver(handover.supervisor, handover.processId, handover.silence);
     } catch (...) {
         failed = std::current_exception();
     }
-    if (!self)
+    if (!failed) {
+        self->m_handover.terminate();
         co_return;
-    if (failed) {
-        // The alert may stay up for long; nothing of the refused update stays meanwhile.
-        staging.remove();
+    }
+    if (swapped) {
+        try {
+            co_await installation->swapBack();
+        } catch (...) {
+            updateLog().error(QStringLiteral("cannot put the old version back: %1")
+                                  .arg(Error::describe(std::current_exception())));
+        }
+    }
+    // The alert may stay up for long; nothing of the refused update stays meanwhile.
+    co_await installation->discard();
+    if (self)
         self->installationFailed(feed, failureOf(failed));
-        co_return;
-    }
-    std::optional<QString> failure;
-    updateLog().log(QStringLiteral("installed build %1, relaunching").arg(feed.build));
-    const Handover handover = self->m_handover;
-    try {
-        relaunch(handover.shell, bundle, handover.processId);
-    } catch (const std::exception& error) {
-        failure = Error::describe(error);
-    }
-    staging.remove();
-    if (failure) {
-        self->relaunchFailed(feed, *failure);
-        co_return;
-    }
-    handover.terminate();
 }
 
-QCoro::Task<QString> Updater::download(std::shared_ptr<QNetworkAccessManager> network, Clock& clock,
-    QList<QByteArray> keys, UpdateFeed feed, QString bundlePath, QString staging)
+// False when the updater went away meanwhile.
+QCoro::Task<bool> Updater::waitUntilIdle(QPointer<Updater> self)
 {
-    QBuffer signature;
-    signature.open(QIODevice::WriteOnly);
-    co_await UpdateDownload::get(network, clock, signatureAddress(feed.url), signature,
-        { maxSignatureSize, downloadTimeout, std::nullopt, downloadFloorPerMinute });
-    QFile archive(QDir(staging).filePath(QStringLiteral("update.zip")));
-    // Unbuffered, so that a write that fails says why at once, and not a later flush.
-    if (!archive.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw SystemError(archive.errorString());
-    co_await UpdateDownload::get(network, clock, feed.url, archive,
-        { maxArchiveSize, downloadTimeout, std::nullopt, downloadFloorPerMinute });
-    if (!archive.flush())
-        throw SystemError(archive.errorString());
-    archive.close();
-    const QString bundleName = QFileInfo(bundlePath).fileName();
-    const QByteArray signatureText = signature.data();
-    // Built outside the co_await: g++ 12 destroys a lambda's captures inside one twice.
-    QFuture<Proof> work = startProof(feed, signatureText, keys, staging, bundleName);
-    const Proof proved = co_await work;
-    if (proved.second)
-        std::rethrow_exception(proved.second);
-    co_return proved.first;
+    bool told = false;
+    while (self && self->m_isBusy()) {
+        if (!std::exchange(told, true))
+            updateLog().log(QStringLiteral("the restart waits for the dictation to end"));
+        Clock& clock = self->m_clock;
+        const bool waited = co_await clock.sleep(busyPollInterval);
+        Q_UNUSED(waited);
+    }
+    co_return bool(self);
 }
 
-// An archive refused for what it is would be refused again: it is not offered until the feed
-// announces another.
 Updater::Failure Updater::failureOf(const std::exception_ptr& error)
 {
     try {
@@ -453,82 +301,31 @@ Updater::Failure Updater::failureOf(const std::exception_ptr& error)
         return { failure.localizedDescription(), failure.isRefusal(), false };
     } catch (const NoSpaceError& failure) {
         return { failure.localizedDescription(), false, true };
-    } catch (const std::exception& failure) {
-        return { Error::describe(failure), false, false };
     } catch (...) {
         return { Error::describe(error), false, false };
     }
 }
 
+// An archive refused for what it is would be refused again: it is not offered until the feed
+// announces another.
 void Updater::installationFailed(const UpdateFeed& feed, const Failure& failure)
 {
     updateLog().error(QStringLiteral("install failed: %1").arg(failure.logged));
     if (failure.refused)
-        m_refused = Refusal { feed.url, feed.sha256.toLower() };
+        m_refusedSha256 = feed.sha256.toLower();
     setState(failure.refused ? State::idle() : State::available(feed));
-    offerFailureDownload(feed, failure.noSpace);
+    m_prompts->couldNotInstall(failure.noSpace);
 }
 
-void Updater::offerFailureDownload(const UpdateFeed& feed, bool noSpace)
+void Updater::restoredAfterFailedUpdate(const QString& sha256)
 {
-    offerDownload(localized("The update could not be installed."),
-        noSpace ? localized("There is not enough free space on the disk. Free up some space and "
-                            "try again, or download the new version from the site.")
-                : localized("Nothing was changed. Try again later or download the new version "
-                            "from the site."),
-        downloadPage(feed, true, m_feedHost));
-}
-
-// The new bundle is in place but this process could not hand over to it: the old code goes on
-// running until the user starts the program again.
-void Updater::relaunchFailed(const UpdateFeed& feed, const QString& failure)
-{
-    updateLog().error(QStringLiteral("install failed: %1").arg(failure));
-    setState(State::available(feed));
-    alert(localized("The update is installed, but Quendle couldn't restart."),
-        localized("Quit Quendle and start it again to use the new version."));
+    m_refusedSha256 = sha256.toLower();
+    m_prompts->couldNotInstall();
 }
 
 bool Updater::wasRefused(const UpdateFeed& feed) const
 {
-    return m_refused && m_refused->url == feed.url && m_refused->sha256 == feed.sha256.toLower();
-}
-
-void Updater::alert(const QString& title, const QString& message)
-{
-    m_alerts->message(title, message);
-}
-
-void Updater::offerDownload(const QString& title, const QString& message, const QUrl& page)
-{
-    if (m_alerts->ask(title, message, localized("Download"), localized("Close")))
-        m_alerts->open(page);
-}
-
-// Where this copy cannot update itself, the archive the feed named is the one the user unpacks
-// by hand, when it lies in the maker's download area on the host's own port. After a refusal
-// the archive is the very file the program would not install: the user gets the site's page.
-QUrl Updater::downloadPage(const UpdateFeed& feed, bool refused, const QUrl& host)
-{
-    constexpr int httpsPort = 443;
-    if (!refused && feed.isTrustedSource(host) && feed.url.port(httpsPort) == host.port(httpsPort))
-        return feed.url;
-    return host.resolved(QUrl(QStringLiteral("/download/")));
-}
-
-QUrl Updater::signatureAddress(const QUrl& archive)
-{
-    QUrl address = archive;
-    address.setPath(archive.path(QUrl::FullyEncoded) + QStringLiteral(".sig"), QUrl::TolerantMode);
-    return address;
-}
-
-void Updater::relaunch(const QString& shell, const QString& bundlePath, qint64 processId)
-{
-    const QStringList arguments { QStringLiteral("-c"), relaunchScript(),
-        QStringLiteral("relaunch"), QString::number(processId), bundlePath };
-    if (!QProcess::startDetached(shell, arguments, QDir::rootPath()))
-        throw SystemError(QStringLiteral("cannot start %1").arg(shell));
+    return !m_refusedSha256.isEmpty() && m_refusedSha256 == feed.sha256.toLower();
 }
 
 // The whole bundle is swapped for the new one, which needs a bundle (not a build tree), on a

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Support/Clock.h"
-#include "Support/DescribedError.h"
 #include "Support/TaskHandle.h"
+#include "Update/UpdateErrors.h"
 #include "Update/UpdateFeed.h"
+#include "Update/UpdateHandover.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -19,10 +20,13 @@ class QNetworkAccessManager;
 namespace quendle {
 
 class UpdateAlerts;
+class UpdateInstallation;
+class UpdatePrompts;
 
-// The self-updater: checks the feed 30 seconds after start and then once a day, and whenever
-// the user asks; reports every assignment of its state to one observer (the status menu) and
-// hands an update the user wants to the installation.
+// The self-updater's schedule and state: checks the feed 30 seconds after start and then once
+// a day, and whenever the user asks; reports every assignment of its state to one observer
+// (the status menu), and carries an update the user wants through its installation, which
+// restarts the program only while no dictation runs.
 class Updater final : public QObject {
     Q_OBJECT
 
@@ -53,55 +57,19 @@ public:
         std::optional<UpdateFeed> m_feed;
     };
 
-    // Failures of a check or an installation; they reach only the log, as the case's name with
-    // the carried status in parentheses.
-    class UpdateError final : public Error {
-    public:
-        enum class Kind {
-            unzipFailed,
-            signature,
-            badResponse,
-            checksumMismatch,
-            noAppInArchive,
-            wrongBuild,
-            // The archive, or its signature, is larger than an update can be.
-            tooLarge
-        };
-        explicit UpdateError(Kind kind, qint32 status = 0);
-        Kind kind() const { return m_kind; }
-        // The archive is not the maker's: its checksum or its signature failed.
-        bool isRefusal() const;
-        QString localizedDescription() const override;
+    using UpdateError = quendle::UpdateError;
+    using TransportError = UpdateTransportError;
+    using SystemError = UpdateSystemError;
+    using NoSpaceError = UpdateNoSpaceError;
 
-    private:
-        Kind m_kind;
-        qint32 m_status;
-    };
-
-    // A request that got no HTTP answer: no connection, a broken one, or no answer in time.
-    class TransportError final : public DescribedError {
-    public:
-        using DescribedError::DescribedError;
-    };
-
-    // A file or process operation that failed, with the system's reason.
-    class SystemError final : public DescribedError {
-    public:
-        using DescribedError::DescribedError;
-    };
-
-    // The disk has no room for the update, with the system's reason or the sizes.
-    class NoSpaceError final : public DescribedError {
-    public:
-        using DescribedError::DescribedError;
-    };
-
-    // How this process makes way for the new bundle: the shell that reopens the bundle once
-    // the process of that id has ended, and the way the process ends.
+    // How this process makes way for the new bundle: the program of the old version that hands
+    // over (the old bundle's own when empty), the process the new copy waits for, how long
+    // the new copy may stay silent, and the way this process ends.
     struct Handover {
-        QString shell = QStringLiteral("/bin/sh");
+        QString supervisor;
         qint64 processId = QCoreApplication::applicationPid();
         std::function<void()> terminate = [] { QCoreApplication::quit(); };
+        Duration silence = UpdateHandover::silence;
     };
 
     // The program's updater uses the real clock, the maker's host (which serves the feed, the
@@ -116,7 +84,8 @@ public:
     // Every assignment reaches the observer, also one that changes nothing.
     void setState(State state);
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
-    // Asked before an installation; true while a dictation is under way.
+    // True while a dictation records, transcribes or inserts: asked before the question, after
+    // it, and until the restart, which waits for it.
     void setIsBusy(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
     void setHandover(Handover handover) { m_handover = std::move(handover); }
 
@@ -126,6 +95,9 @@ public:
     void checkNow();
     // Offers the installation of the update found, if there is one.
     void installAvailable();
+    // This copy was started again after the update with that archive's checksum could not
+    // take over: it tells the user, and does not offer that update again.
+    void restoredAfterFailedUpdate(const QString& sha256);
 
     // The feed on the updater's host, decoded; throws TransportError, UpdateError (an answer
     // other than 200) or UpdateFeed::DecodingError.
@@ -133,16 +105,6 @@ public:
 
     // Why the bundle at that path cannot be replaced in place, or nothing.
     static std::optional<QString> installBlocker(const QString& bundlePath);
-    // What a manual installation downloads: the feed's archive where nothing was refused and
-    // it lies in the host's download area (on the host's port), else the host's download page.
-    static QUrl downloadPage(
-        const UpdateFeed& feed, bool refused, const QUrl& host = UpdateFeed::makerHost());
-    // The detached signature's address: the archive's with ".sig" appended.
-    static QUrl signatureAddress(const QUrl& archive);
-    // Starts the shell that waits, for a bounded time, until the process `processId` has
-    // ended and then starts the bundle's executable; both go to the script as arguments.
-    // Throws SystemError when the shell cannot start.
-    static void relaunch(const QString& shell, const QString& bundlePath, qint64 processId);
     // The running build number and the version shown to people, fixed when the program is built.
     static qint64 currentBuild();
     static QString currentVersion();
@@ -165,11 +127,17 @@ public:
     static constexpr qint64 maxSignatureSize = 4096;
     // Far above any real feed; the feed is not signed, so its host must not fill the memory.
     static constexpr qint64 maxFeedSize = 64 * 1024;
-    // How long the relaunch waits for this process to end before it starts the new one anyway
-    // (a process id that another program took must not hold it up for ever).
-    static constexpr int relaunchWaitSeconds = 10;
+    // How often a restart that waits for a dictation asks whether it has ended.
+    static constexpr std::chrono::seconds busyPollInterval { 1 };
 
 private:
+    // Why an installation failed: what the log says, and what the user may do about it.
+    struct Failure {
+        QString logged;
+        bool refused = false; // the archive is not the maker's
+        bool noSpace = false;
+    };
+
     void sweepStagingFolders();
     static QCoro::Task<> runSchedule(
         QPointer<Updater> self, Clock& clock, QFuture<void> sweep, CancelToken token);
@@ -182,38 +150,21 @@ private:
     bool askToInstall(const UpdateFeed& feed);
     void install(UpdateFeed feed);
     static QCoro::Task<> runInstallation(QPointer<Updater> self, UpdateFeed feed);
-    static QCoro::Task<QString> download(std::shared_ptr<QNetworkAccessManager> network,
-        Clock& clock, QList<QByteArray> keys, UpdateFeed feed, QString bundlePath, QString staging);
-    // Why an installation failed: what the log says, and what the user may do about it.
-    struct Failure {
-        QString logged;
-        bool refused = false; // the archive is not the maker's
-        bool noSpace = false;
-    };
+    static QCoro::Task<bool> waitUntilIdle(QPointer<Updater> self);
     static Failure failureOf(const std::exception_ptr& error);
     void installationFailed(const UpdateFeed& feed, const Failure& failure);
-    void offerFailureDownload(const UpdateFeed& feed, bool noSpace = false);
     bool wasRefused(const UpdateFeed& feed) const;
-    void relaunchFailed(const UpdateFeed& feed, const QString& failure);
-    void alert(const QString& title, const QString& message);
-    void offerDownload(const QString& title, const QString& message, const QUrl& page);
 
     Clock& m_clock;
     QUrl m_feedHost;
     QString m_bundlePath;
-    std::shared_ptr<UpdateAlerts> m_alerts;
+    std::unique_ptr<UpdatePrompts> m_prompts;
     std::shared_ptr<QNetworkAccessManager> m_network;
     State m_state = State::idle();
     std::function<void()> m_onChange;
     std::function<bool()> m_isBusy = [] { return false; };
     QList<QByteArray> m_publicKeys;
     Handover m_handover;
-    // The archive last refused for its checksum or signature.
-    struct Refusal {
-        QUrl url;
-        QString sha256;
-    };
-    std::optional<Refusal> m_refused;
     TaskHandle m_schedule;
     // Set while the installation question (or an alert before it) is up, so that a second
     // one cannot open behind it and install twice.
@@ -221,6 +172,9 @@ private:
     bool m_sweepStarted = false;
     // Leftover staging folders being removed; empty (finished) once they are gone.
     QFuture<void> m_sweep;
+    // The checksum of the archive last refused or last failing to take over: that update is
+    // not offered again until the feed announces another.
+    QString m_refusedSha256;
 };
 
 } // namespace quendle

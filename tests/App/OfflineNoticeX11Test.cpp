@@ -30,7 +30,7 @@ TEST(OfflineNoticeX11Test, AppearingLeavesTheFocusWhereItWas)
     auto* view = OfflineNotice::current();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view, test::generousDeadlineMs));
-    QTest::qWait(150);
+    ASSERT_TRUE(X11Input::roundTrip(editor));
     EXPECT_EQ(X11Input::inputFocus(), editor.winId());
     EXPECT_FALSE(view->isActiveWindow());
     // It opens by the pointer when the tray does not tell where its icon is.

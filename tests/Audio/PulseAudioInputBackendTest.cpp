@@ -69,7 +69,14 @@ TEST(PulseAudioInputBackendTest, CapturesTheDefaultMicrophoneInWholeBlocksOnItsO
     backend.stopCapture();
     stopped = true;
     EXPECT_FALSE(backend.isCapturing());
-    QTest::qWait(100); // a block that came after the stop would show here
+    // A block for the stopped capture would come within one block's time of audio. A second
+    // capture of the same microphone, started after the stop, hears three blocks: the server has
+    // sent that much more of the microphone since.
+    PulseAudioInputBackend witness;
+    std::atomic<int> witnessBlocks { 0 };
+    ASSERT_FALSE(witness.startCapture(format, 2048, [&](const AudioBuffer&) { ++witnessBlocks; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessBlocks >= 3; }, test::generousDeadlineMs));
+    witness.stopCapture();
     EXPECT_FALSE(deliveredAfterStop);
     const std::lock_guard guard(mutex);
     EXPECT_EQ(blockFrames, std::vector<qsizetype>(blockFrames.size(), 2048));

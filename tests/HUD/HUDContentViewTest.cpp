@@ -139,6 +139,17 @@ TEST_P(HUDContentViewTest, FailureBarDrainsInTwoSeconds)
     EXPECT_FALSE(colourNear(pixelAt(image, 3, 43), Palette::tertiary(), 4));
 }
 
+// A sentence that stays up longer to be read drains its bar in that time: 3.85 s here.
+TEST_P(HUDContentViewTest, FailureBarDrainsWhileTheSentenceStaysUp)
+{
+    view.apply(OverlayState::failed(
+        QStringLiteral("The API key was rejected. Check it in Settings → Model.")));
+    clock.advance(48 * 40ms); // 1.92 s, about half of it
+    const auto image = render({ 500, 44 });
+    EXPECT_TRUE(colourNear(pixelAt(image, 240, 43), Palette::tertiary(), 4));
+    EXPECT_FALSE(colourNear(pixelAt(image, 260, 43), Palette::tertiary(), 4));
+}
+
 TEST_P(HUDContentViewTest, NoticeBadgeTakesTheColourOfItsTone)
 {
     DictationNotice notice { QStringLiteral("Can’t reach the server"), std::nullopt,

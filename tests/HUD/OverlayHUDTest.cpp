@@ -1,10 +1,13 @@
 #include "HUD/OverlayHUD.h"
 
+#include "DesignSystem/DesignFont.h"
 #include "HUD/HUDContentView.h"
 #include "HUD/NonActivatingPanel.h"
 #include "Preferences/Preferences.h"
 #include "fakes/VirtualClock.h"
 
+#include <QFontMetricsF>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -102,6 +105,28 @@ TEST_F(OverlayHUDTest, EachStateGetsItsSize)
     EXPECT_EQ(QSizeF(hud.panel()->size()), HUDContentView::handsFreeSize(status(1)));
 }
 
+// A failure pill holds its whole sentence: on one line while it fits the screen's free area
+// between the margins, wrapped onto more lines, a line higher each, beyond it.
+TEST_F(OverlayHUDTest, AFailurePillGrowsToItsSentenceUpToTheScreen)
+{
+    const auto widest = QGuiApplication::primaryScreen()->availableGeometry().width() - 16;
+    const auto keyRejected
+        = QStringLiteral("The API key was rejected. Check it in Settings → Model.");
+    hud.show(State::failed(keyRejected));
+    const auto oneLine = hud.panel()->size();
+    EXPECT_GT(oneLine.width(), 260);
+    EXPECT_LT(oneLine.width(), widest);
+    EXPECT_EQ(oneLine.height(), 44);
+
+    for (const auto& [times, lines] : { std::pair { 3, 2 }, std::pair { 5, 3 } }) {
+        hud.show(State::failed((keyRejected + u' ').repeated(times).trimmed()));
+        EXPECT_EQ(hud.panel()->width(), widest);
+        EXPECT_NEAR(hud.panel()->height(),
+            44 + (lines - 1) * QFontMetricsF(DesignFont::system(13, QFont::Medium)).height(), 1);
+        EXPECT_EQ(hud.content()->size(), hud.panel()->size());
+    }
+}
+
 TEST_F(OverlayHUDTest, MessagesHideOnTheirOwnTimersOneAtATime)
 {
     const struct {
@@ -109,6 +134,10 @@ TEST_F(OverlayHUDTest, MessagesHideOnTheirOwnTimersOneAtATime)
         Duration delay;
     } cases[] = {
         { State::failed(QStringLiteral("x")), 2s },
+        // A failure that takes longer to read stays longer: 70 ms a character, up to 10 s.
+        { State::failed(QStringLiteral("The API key was rejected. Check it in Settings → Model.")),
+            3850ms },
+        { State::failed(QString(400, u'x')), 10s },
         { State::notice(notice()), 6s },
         { State::hint(QStringLiteral("x")), 1500ms },
     };

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -30,6 +31,19 @@ void readUntil(QProcess& recorder, QByteArray& captured, Predicate enough)
         captured += recorder.readAllStandardOutput();
         return enough();
     });
+}
+
+// The playback streams that this test program holds open on the sound server, as
+// "pactl list sink-inputs" shows them (other tests of the session play sounds beside it).
+int streamsOfThisProgram()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), { QStringLiteral("list"), QStringLiteral("sink-inputs") });
+    if (!pactl.waitForFinished(test::generousDeadlineMs) || pactl.exitCode() != 0)
+        return -1;
+    const auto owned
+        = QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    return int(QString::fromUtf8(pactl.readAllStandardOutput()).count(owned));
 }
 
 } // namespace
@@ -69,4 +83,23 @@ TEST(SoundPlayerTest, PlaysTheCueOnTheDefaultOutput)
     recorder.terminate();
     recorder.waitForFinished(2000);
     EXPECT_GE(peakOf(captured), 2000) << "captured " << captured.size() << " bytes";
+}
+
+// Five dictations, each with its start and end cue, as the coordinator plays them. Once the
+// last cue has ended, no stream of the program stays open to keep the output running. Alone,
+// since it plays on the session's one output, where another test listens for a cue.
+TEST(SerialSoundPlayerTest, EveryCueClosesItsStreamWhenItEnds)
+{
+    ASSERT_EQ(streamsOfThisProgram(), 0);
+    MultimediaSoundPlayer player;
+    for (int dictation = 0; dictation < 5; ++dictation) {
+        for (const auto* cue : { "Tink", "Pop" }) {
+            player.play(QString::fromLatin1(cue));
+            ASSERT_TRUE(test::spinUntil([] { return streamsOfThisProgram() > 0; }))
+                << cue << " of dictation " << dictation << " opened no stream";
+            QTest::qWait(400);
+        }
+    }
+    EXPECT_TRUE(test::spinUntil([] { return streamsOfThisProgram() == 0; }))
+        << streamsOfThisProgram() << " streams stayed open";
 }

@@ -91,16 +91,42 @@ protected:
 
     // Installs the old bundle into `folder` and makes an updater for it, which trusts the keys
     // built into the program (the tests' maker key).
-    void placeBundleIn(const QString& folder)
+    void placeBundleIn(const QString& folder, const QString& name = QStringLiteral("Quendle"))
     {
         home = folder;
-        test::writeBundle(bundle(), QString::number(Updater::currentBuild()), "#!/bin/sh\nold\n");
+        bundleName = name;
+        test::writeBundle(bundle(), QString::number(Updater::currentBuild()), oldProgram());
         updater = std::make_unique<Updater>(clock, server.baseURL(), bundle(), alerts);
-        updater->setHandover({ QStringLiteral("/bin/sh"), standIn.processId(), [this] {
+        handOverWith(supervisor());
+    }
+
+    // The old version's program that hands over: the program itself, as a release runs it.
+    static QString supervisor() { return QStringLiteral(QUENDLE_BINARY_DIR "/quendle"); }
+    void handOverWith(const QString& program)
+    {
+        updater->setHandover({ program, standIn.processId(), [this] {
                                   ++terminations;
                                   standIn.kill();
                                   standIn.waitForFinished();
                               } });
+    }
+
+    // The old bundle's program only notes that it was started, and how.
+    QByteArray oldProgram() const
+    {
+        return "#!/bin/sh\necho old \"$@\" >> '" + QFile::encodeName(oldMarker()) + "'\n";
+    }
+    QString oldMarker() const { return markers.filePath(QStringLiteral("old-started")); }
+
+    // The process of the next installation, which the last one ended.
+    void startAnotherStandIn()
+    {
+        terminations = 0;
+        standIn.kill();
+        standIn.waitForFinished();
+        standIn.start(QStringLiteral("sleep"), { QStringLiteral("600") });
+        ASSERT_TRUE(standIn.waitForStarted());
+        handOverWith(supervisor());
     }
 
     void TearDown() override
@@ -109,8 +135,8 @@ protected:
         standIn.waitForFinished();
     }
 
-    QString bundle() const { return QDir(home).filePath(QStringLiteral("Quendle")); }
-    QString marker() const { return root.filePath(QStringLiteral("relaunched")); }
+    QString bundle() const { return QDir(home).filePath(bundleName); }
+    QString marker() const { return markers.filePath(QStringLiteral("relaunched")); }
     // The shell makes the file before the program writes it.
     bool relaunched() const { return readFile(marker()) == "started\n"; }
     // The new bundle's program ran and found itself in the bundle.
@@ -192,12 +218,22 @@ protected:
         install(offer, feedFor(offer));
         ASSERT_EQ(terminations, 1) << logs->messages().join('\n').toStdString();
         ASSERT_TRUE(test::spinUntil([&] { return relaunchedInTheBundle(); }));
+        ASSERT_TRUE(handedOver());
+    }
+
+    // The old bundle goes, with its staging folder, once the new copy has said that it started.
+    bool handedOver() const
+    {
+        return test::spinUntil(
+            [&] { return besideTheBundle().filter(QStringLiteral("-update-")).isEmpty(); });
     }
 
     test::ScopedLogCapture logs;
     test::VirtualClock clock;
     QTemporaryDir root;
+    QTemporaryDir markers; // what the started programs write, apart from the bundle's folder
     QString home; // the folder that holds the bundle
+    QString bundleName;
     // The new bundle's program reports where it started.
     test::ScopedEnvironment report { "BUNDLE_PROBE_REPORT", QFile::encodeName(marker()) };
     FakeQuendleService server { QString() };
@@ -224,8 +260,11 @@ TEST_F(UpdateInstallationTest, AGoodUpdateReplacesTheBundleAndStartsItOnceThisPr
     EXPECT_EQ(QFileInfo(bundle() + QStringLiteral("/bin/quendle-link")).symLinkTarget(),
         bundle() + QStringLiteral("/bin/quendle"));
     EXPECT_TRUE(QFileInfo(bundle() + QStringLiteral("/bin/quendle")).isExecutable());
-    EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
     EXPECT_TRUE(test::spinUntil([&] { return relaunchedInTheBundle(); }));
+    // The old bundle goes once the new copy has said that it started.
+    EXPECT_TRUE(test::spinUntil([&] { return besideTheBundle() == QStringList({ "Quendle" }); }))
+        << besideTheBundle().join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(oldMarker()));
     EXPECT_EQ(server.requests(signaturePath).size(), 1);
     EXPECT_EQ(server.requests(archivePath).size(), 1);
 }
@@ -339,13 +378,13 @@ TEST_F(UpdateInstallationTest, AReleasePackedAndSignedAsTheReadmeSaysInstalls)
     // The build this tree was configured with, which its manifest names.
     UpdateFeed feed = feedFor(offer);
     feed.build = Updater::currentBuild();
-    // The new program is not started: it is the whole application.
-    updater->setHandover(
-        { QStringLiteral("/bin/true"), standIn.processId(), [this] { ++terminations; } });
+    // The new program is not started: it is the whole application. The old bundle waits beside
+    // it for a hand-over that never comes.
+    handOverWith(QStringLiteral("/bin/true"));
     this->install(offer, feed);
     ASSERT_EQ(terminations, 1) << logs->messages().join('\n').toStdString();
     EXPECT_EQ(test::snapshot(bundle()), test::snapshot(stage.filePath(QStringLiteral("Quendle"))));
-    EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
+    EXPECT_EQ(besideTheBundle().size(), 2);
 }
 
 // The archive is staged beside the bundle, on its volume, where no other user can look in.
@@ -367,34 +406,141 @@ TEST_F(UpdateInstallationTest, TheStagingFolderIsPrivateAndBesideTheBundle)
         QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     ASSERT_TRUE(server.release());
     ASSERT_TRUE(test::spinUntil([&] { return terminations > 0; }, std::chrono::seconds(20)));
-    EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
+    EXPECT_TRUE(test::spinUntil([&] { return besideTheBundle() == QStringList({ "Quendle" }); }));
 }
 
-// The relaunch waits for the process it replaces: while that runs, the new bundle stays shut.
-TEST_F(UpdateInstallationTest, TheRelaunchWaitsForTheOldProcessWithThePathAsOneArgument)
+// The hand-over starts the new bundle's program however odd the folder's path; the program's
+// release holds its bundle as "Quendle", and it goes into the installed folder of any name.
+TEST_F(UpdateInstallationTest, TheNewBundleGoesIntoTheInstalledFolderWhateverItsPath)
 {
-    const QString odd = root.filePath(QStringLiteral("My \"Apps\" $(touch hacked); x/Quendle"));
-    test::writeBundle(odd, QStringLiteral("1"), markerProgram());
-    Updater::relaunch(QStringLiteral("/bin/sh"), odd, standIn.processId());
-    EXPECT_FALSE(test::spinUntil([&] { return relaunched(); }, std::chrono::seconds(1)));
-    standIn.kill();
-    standIn.waitForFinished();
-    ASSERT_TRUE(test::spinUntil([&] { return relaunched(); }, std::chrono::seconds(5)));
-    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("hacked"))));
-    EXPECT_FALSE(QFile::exists(QStringLiteral("hacked")));
+    const QString odd = root.filePath(QStringLiteral("My \"Apps\" $(touch hacked); x"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    struct Case {
+        const char* what;
+        QString folder;
+        QString name;
+    };
+    const Case cases[] = {
+        { "an odd path", odd, QStringLiteral("Quendle") },
+        { "a folder of another name", root.filePath(QStringLiteral("apps")),
+            QStringLiteral("Quendle-0.1.0") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        placeBundleIn(c.folder, c.name);
+        // The folder the user starts the program through.
+        if (c.name != QLatin1String("Quendle")) {
+            ASSERT_TRUE(QFile::link(c.name, QDir(c.folder).filePath(QStringLiteral("Quendle"))));
+        }
+        QFile::remove(marker());
+        ASSERT_NO_FATAL_FAILURE(startAnotherStandIn());
+        installGoodUpdate();
+        EXPECT_EQ(readFile(bundle() + QStringLiteral("/bin/quendle")), probeProgram());
+        EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("hacked"))));
+        EXPECT_FALSE(QFile::exists(QStringLiteral("hacked")));
+    }
+    EXPECT_EQ(QFileInfo(root.filePath(QStringLiteral("apps/Quendle"))).symLinkTarget(),
+        root.filePath(QStringLiteral("apps/Quendle-0.1.0")));
 }
 
-// A process id that another program took over must not keep the new version shut for ever.
-TEST_F(UpdateInstallationTest, TheRelaunchWaitsABoundedTime)
+// The new copy must say that it started; one that ends, or crashes, at once is swapped back out,
+// the old bundle starts again as it was, and tells the user.
+TEST_F(UpdateInstallationTest, ANewCopyThatCannotRunIsSwappedBackAndTheOldOneStarts)
 {
-    test::writeBundle(bundle(), QStringLiteral("1"), markerProgram());
-    QElapsedTimer waited;
-    waited.start();
-    Updater::relaunch(QStringLiteral("/bin/sh"), bundle(), standIn.processId());
+    struct Case {
+        const char* what;
+        QByteArray program;
+    };
+    const Case cases[] = {
+        { "the program's first 64 KiB",
+            readFile(QStringLiteral(QUENDLE_BINARY_DIR "/quendle")).left(64 * 1024) },
+        { "/bin/false", readFile(QStringLiteral("/bin/false")) },
+    };
+    const auto before = test::snapshot(bundle());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.program.size(), 1000);
+        QFile::remove(oldMarker());
+        ASSERT_NO_FATAL_FAILURE(startAnotherStandIn());
+        const Offer offer = signedOffer(
+            newBundle(QStringLiteral("Quendle"), QString::number(Updater::currentBuild() + 1),
+                QStringLiteral("com.tolmarin.brenvik"), c.program)
+                .bytes());
+        const qint64 replaced = standIn.processId();
+        install(offer, feedFor(offer));
+        ASSERT_EQ(terminations, 1) << logs->messages().join('\n').toStdString();
+        ASSERT_TRUE(
+            test::spinUntil([&] { return QFile::exists(oldMarker()); }, std::chrono::seconds(30)))
+            << "the old copy was not started again";
+        EXPECT_EQ(readFile(oldMarker()),
+            "old --handover-from " + QByteArray::number(replaced) + " --update-failed "
+                + offer.checksum + '\n');
+        EXPECT_EQ(test::snapshot(bundle()), before);
+        EXPECT_TRUE(test::spinUntil([&] {
+            return besideTheBundle() == QStringList({ "Quendle" });
+        })) << besideTheBundle().join(' ').toStdString();
+    }
+}
+
+// A dictation that begins while the update downloads holds the swap and the restart back until
+// it has ended; the download and the proofs go on meanwhile.
+TEST_F(UpdateInstallationTest, TheRestartWaitsUntilNoDictationRuns)
+{
+    bool busy = false;
+    int asked = 0;
+    updater->setIsBusy([&] {
+        ++asked;
+        return busy;
+    });
+    const auto before = test::snapshot(bundle());
+    const Offer offer = signedOffer(newBundle().bytes());
+    server.enqueue(signaturePath, Answer::json(200, offer.signature));
+    server.enqueue(archivePath, Answer::json(200, offer.archive));
+    updater->setState(Updater::State::available(feedFor(offer)));
+    updater->installAvailable();
+    busy = true;
     ASSERT_TRUE(test::spinUntil(
-        [&] { return relaunched(); }, std::chrono::seconds(Updater::relaunchWaitSeconds + 20)));
-    EXPECT_GE(waited.elapsed(), (Updater::relaunchWaitSeconds - 1) * 1000);
-    EXPECT_EQ(standIn.state(), QProcess::Running);
+        [&] {
+            return logs->contains(
+                QStringLiteral("the restart waits for the dictation to end"), LogLevel::Default);
+        },
+        std::chrono::seconds(20)));
+    const int askedBefore = asked;
+    clock.advanceSeconds(120);
+    QCoreApplication::processEvents();
+    EXPECT_GT(asked, askedBefore) << "the dictation was asked about again";
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(test::snapshot(bundle()), before);
+    EXPECT_EQ(updater->state(), Updater::State::installing());
+
+    busy = false;
+    clock.advanceSeconds(1);
+    ASSERT_TRUE(test::spinUntil([&] { return terminations == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(readFile(bundle() + QStringLiteral("/bin/quendle")), probeProgram());
+    EXPECT_TRUE(handedOver());
+}
+
+// A copy restored so says that the update could not be installed, and never offers it again.
+TEST_F(UpdateInstallationTest, TheRestoredCopyTellsTheUserAndDoesNotOfferThatUpdateAgain)
+{
+    const Offer offer = signedOffer(newBundle().bytes());
+    const UpdateFeed feed = feedFor(offer);
+    updater->restoredAfterFailedUpdate(feed.sha256.toUpper());
+    EXPECT_EQ(alerts->titles(), QStringList({ "The update could not be installed." }));
+    EXPECT_EQ(alerts->opened, QList<QUrl>({ server.baseURL().resolved(QUrl("/download/")) }));
+    alerts->shown.clear();
+    server.enqueue(QStringLiteral("/download/latest.json"),
+        Answer::json(200,
+            QStringLiteral(R"({"version":"2.0","build":%1,"url":"%2","sha256":"%3"})")
+                .arg(feed.build)
+                .arg(feed.url.toString(), feed.sha256)
+                .toUtf8()));
+    updater->checkNow();
+    ASSERT_TRUE(test::spinUntil([&] { return !alerts->shown.isEmpty(); }));
+    EXPECT_EQ(updater->state(), Updater::State::idle());
+    EXPECT_EQ(alerts->titles(), QStringList({ "The update could not be installed." }));
+    EXPECT_TRUE(server.requests(archivePath).isEmpty());
 }
 
 TEST_F(UpdateInstallationTest, AnUpdateThatFailsAProofLeavesTheOldBundleAsItWas)
@@ -530,23 +676,22 @@ TEST_F(UpdateInstallationTest, AnUpdateThatFailsAProofLeavesTheOldBundleAsItWas)
     }
 }
 
-// The new bundle is in place; only the restart failed. "Nothing was changed" would be untrue.
-TEST_F(UpdateInstallationTest, AFailedRelaunchSaysTheUpdateIsInstalled)
+// The program that hands over cannot start: the old bundle goes back in its place at once.
+TEST_F(UpdateInstallationTest, AHandoverThatCannotStartPutsTheOldBundleBack)
 {
-    updater->setHandover(
-        { QStringLiteral("/nonexistent/sh"), standIn.processId(), [this] { ++terminations; } });
+    handOverWith(QStringLiteral("/nonexistent/quendle"));
+    const auto before = test::snapshot(bundle());
     const Offer offer = signedOffer(newBundle().bytes());
     const UpdateFeed feed = feedFor(offer);
     install(offer, feed);
     EXPECT_EQ(terminations, 0);
-    EXPECT_EQ(readFile(bundle() + QStringLiteral("/bin/quendle")), probeProgram());
+    EXPECT_EQ(test::snapshot(bundle()), before);
     EXPECT_EQ(besideTheBundle(), QStringList({ "Quendle" }));
     EXPECT_EQ(updater->state(), Updater::State::available(feed));
-    ASSERT_EQ(alerts->shown.size(), 2);
-    EXPECT_EQ(alerts->shown[1].title, "The update is installed, but Quendle couldn't restart.");
-    EXPECT_EQ(alerts->shown[1].text, "Quit Quendle and start it again to use the new version.");
+    EXPECT_EQ(alerts->titles(),
+        QStringList({ "Install the update?", "The update could not be installed." }));
     EXPECT_TRUE(logs->contains(
-        QStringLiteral("install failed: cannot start /nonexistent/sh"), LogLevel::Error));
+        QStringLiteral("install failed: cannot start /nonexistent/quendle"), LogLevel::Error));
 }
 
 // The whole way a user goes: the menu's check finds the update on the maker's host (the local

@@ -1,6 +1,8 @@
 #include "Update/Updater.h"
 
 #include "Platform/Bundle/StagingFolders.h"
+#include "Update/UpdateInstallation.h"
+#include "Update/UpdatePrompts.h"
 #include "fakes/CapturingLogSink.h"
 #include "fakes/FakeUpdateAlerts.h"
 #include "fakes/VirtualClock.h"
@@ -525,7 +527,7 @@ TEST_F(UpdaterTest, TheSignatureLiesBesideTheArchive)
             "https://quendle.app/download/Quendle%202.zip.sig" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Updater::signatureAddress(QUrl(QLatin1String(c.archive))),
+        EXPECT_EQ(UpdateInstallation::signatureAddress(QUrl(QLatin1String(c.archive))),
             QUrl(QLatin1String(c.signature)))
             << c.archive;
 }
@@ -863,7 +865,8 @@ TEST_F(UpdaterTest, TheDownloadOfferOpensTheArchiveOnlyWhereNothingWasRefused)
     const QUrl maker(QStringLiteral("https://quendle.app"));
     UpdateFeed foreign = update;
     foreign.url = QUrl(QStringLiteral("https://example.com/download/Quendle-2.zip"));
-    EXPECT_EQ(Updater::downloadPage(foreign, false, maker), QUrl("https://quendle.app/download/"));
+    EXPECT_EQ(
+        UpdatePrompts::downloadPage(foreign, false, maker), QUrl("https://quendle.app/download/"));
 }
 
 // The entries beside the bundle, by name, as the test lists them.

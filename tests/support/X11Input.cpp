@@ -2,12 +2,15 @@
 
 #include "support/FinishTask.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 // Xlib's macros clash with names of the headers above; it comes last.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xproto.h>
 
 namespace quendle::test {
 
@@ -17,6 +20,34 @@ Display* display()
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->display() : nullptr;
 }
+
+// Notes when the program's event handling reaches the change of one property of one window.
+class PropertyChangeSeen final : public QAbstractNativeEventFilter {
+public:
+    PropertyChangeSeen(Window window, Atom property)
+        : m_window(window)
+        , m_property(property)
+    {
+        qGuiApp->installNativeEventFilter(this);
+    }
+    ~PropertyChangeSeen() override { qGuiApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        seen = seen || (change->window == m_window && change->atom == m_property);
+        return false;
+    }
+
+    bool seen = false;
+
+private:
+    Window m_window;
+    Atom m_property;
+};
 } // namespace
 
 unsigned long X11Input::inputFocus()
@@ -107,6 +138,23 @@ QList<unsigned long> X11Input::stackingOrder()
         XFree(children);
     }
     return order;
+}
+
+// The server answers requests and sends events in the order it got them, and the program takes
+// its events in that order: the change of a property, asked for now, comes back after all of it.
+bool X11Input::roundTrip(const QWidget& window)
+{
+    const auto id = Window(window.window()->winId());
+    const Atom marker = XInternAtom(display(), "_QUENDLE_TEST_ROUND_TRIP", False);
+    PropertyChangeSeen change(id, marker);
+    const unsigned char value = 1;
+    XChangeProperty(display(), id, marker, XA_INTEGER, 8, PropModeReplace, &value, 1);
+    XFlush(display());
+    if (!spinUntil([&] { return change.seen; }))
+        return false;
+    // What the events set off inside the program (an activation) is delivered in the same turn.
+    QCoreApplication::processEvents();
+    return true;
 }
 
 } // namespace quendle::test

@@ -34,6 +34,11 @@ public:
     static bool isOverrideRedirect(QWidget& window);
     // The top-level windows of the screen, bottom first.
     static QList<unsigned long> stackingOrder();
+    // A round trip through the X server on the program's own connection, through one of its
+    // shown windows: when it returns, the server has carried out every request the program made
+    // before (a focus it asked for, a window it mapped), and the program has taken in every event
+    // that came of them. A test that holds that something did not happen waits for this.
+    static bool roundTrip(const QWidget& window);
 };
 
 } // namespace quendle::test

@@ -39,12 +39,16 @@ bool SingleInstance::claim()
     if (askRunningInstance())
         return false;
     // Nobody answers: no socket, or one left behind by a program that ended without closing it.
-    QLocalServer::removeServer(m_socketPath);
-    if (m_server.listen(m_socketPath))
-        return true;
-    appLog().error(
-        QStringLiteral("cannot claim the single-instance socket: %1").arg(m_server.errorString()));
+    takeOver();
     return true;
+}
+
+void SingleInstance::takeOver()
+{
+    QLocalServer::removeServer(m_socketPath);
+    if (!m_server.listen(m_socketPath))
+        appLog().error(QStringLiteral("cannot claim the single-instance socket: %1")
+                           .arg(m_server.errorString()));
 }
 
 bool SingleInstance::askRunningInstance()

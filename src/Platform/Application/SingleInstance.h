@@ -18,6 +18,9 @@ public:
     // True when this process is now the one instance; false when another answered, which has
     // then been asked to show itself.
     bool claim();
+    // Claims the socket without asking whoever holds it: the copy an update replaces, which
+    // may still be on its way out (or stopped) and must not keep its successor from starting.
+    void takeOver();
 
     static QString defaultSocketPath();
 

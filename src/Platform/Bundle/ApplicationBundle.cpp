@@ -18,6 +18,7 @@ namespace quendle {
 const QString ApplicationBundle::identifier = QStringLiteral("com.tolmarin.brenvik");
 const QString ApplicationBundle::manifestName = QStringLiteral("manifest.json");
 const QString ApplicationBundle::executablePath = QStringLiteral("bin/quendle");
+const QString ApplicationBundle::folderName = QStringLiteral("Quendle");
 
 namespace {
 

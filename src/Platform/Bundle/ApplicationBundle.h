@@ -28,6 +28,8 @@ public:
     static const QString identifier;
     static const QString manifestName;
     static const QString executablePath;
+    // The bundle's folder in a release's archive; installed, it may have any name.
+    static const QString folderName;
 
     // The bundle that holds the running executable, or an empty path.
     static QString runningPath();

@@ -40,6 +40,14 @@ QString StagingFolders::nameTemplate(const QString& bundlePath)
         .filePath(u'.' + bundle.fileName() + QStringLiteral("-update-") + uniquePart);
 }
 
+bool StagingFolders::remove(const QString& folder)
+{
+    if (!QFileInfo::exists(folder))
+        return true;
+    grantOwnerAccess(folder);
+    return QDir(folder).removeRecursively();
+}
+
 StagingFolders::Swept StagingFolders::sweep(const QString& bundlePath)
 {
     const QFileInfo bundle(bundlePath);
@@ -54,9 +62,7 @@ StagingFolders::Swept StagingFolders::sweep(const QString& bundlePath)
     for (const QFileInfo& entry : beside) {
         if (!pattern.match(entry.fileName()).hasMatch() || !isOwnFolder(entry))
             continue;
-        grantOwnerAccess(entry.filePath());
-        (QDir(entry.filePath()).removeRecursively() ? swept.removed : swept.failed)
-            << entry.filePath();
+        (remove(entry.filePath()) ? swept.removed : swept.failed) << entry.filePath();
     }
     return swept;
 }

@@ -17,6 +17,10 @@ public:
         QStringList failed; // this user's, but not (wholly) removable
     };
 
+    // Removes one staging folder whole, also folders in it that its owner may not write (an
+    // unpacked archive may hold them); links are never followed. True when it is gone.
+    static bool remove(const QString& folder);
+
     // Removes the staging folders beside the bundle that this user owns. A link of that name,
     // another user's folder and every other entry stay.
     static Swept sweep(const QString& bundlePath);

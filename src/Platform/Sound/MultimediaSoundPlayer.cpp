@@ -3,29 +3,30 @@
 #include "Support/Log.h"
 
 #include <QFile>
+#include <QSoundEffect>
 #include <QUrl>
 
 namespace quendle {
 
 void MultimediaSoundPlayer::play(const QString& name)
 {
-    if (QSoundEffect* cue = effect(name))
-        cue->play();
-}
-
-QSoundEffect* MultimediaSoundPlayer::effect(const QString& name)
-{
-    if (auto found = m_effects.constFind(name); found != m_effects.constEnd())
-        return found->get();
     const QString path = QStringLiteral(":/sounds/%1.wav").arg(name);
     if (!QFile::exists(path)) {
         appLog().error(QStringLiteral("no sound named %1").arg(name));
-        return nullptr;
+        return;
     }
-    auto cue = std::make_shared<QSoundEffect>();
+    auto* cue = new QSoundEffect(&m_cues);
+    QObject::connect(cue, &QSoundEffect::playingChanged, cue, [cue] {
+        if (!cue->isPlaying())
+            cue->deleteLater();
+    });
+    QObject::connect(cue, &QSoundEffect::statusChanged, cue, [cue] {
+        if (cue->status() == QSoundEffect::Ready)
+            cue->play();
+        else if (cue->status() == QSoundEffect::Error)
+            cue->deleteLater();
+    });
     cue->setSource(QUrl(QStringLiteral("qrc") + path));
-    m_effects.insert(name, cue);
-    return cue.get();
 }
 
 } // namespace quendle

@@ -2,21 +2,21 @@
 
 #include "Platform/Sound/SoundPlayer.h"
 
-#include <QHash>
-#include <QSoundEffect>
-#include <memory>
+#include <QObject>
 
 namespace quendle {
 
 // Plays the cues from the program's resources through Qt Multimedia on the default output.
-// Each cue is loaded once and kept, so playing it costs no decoding at the start of a recording.
+// Every cue gets an effect of its own that goes, with its stream on the sound server, as soon
+// as the cue has ended: a stream left open keeps the output running while the program idles.
+// The decoded sound stays in Qt's sample cache, so a cue is not decoded again at each play.
 class MultimediaSoundPlayer final : public SoundPlayer {
 public:
     void play(const QString& name) override;
 
 private:
-    QSoundEffect* effect(const QString& name);
-    QHash<QString, std::shared_ptr<QSoundEffect>> m_effects;
+    // Parent of the cues still playing; they end with the player.
+    QObject m_cues;
 };
 
 } // namespace quendle
