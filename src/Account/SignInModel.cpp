@@ -102,8 +102,12 @@ void SignInModel::setCode(const QString& value)
 void SignInModel::editCode(const QString& text)
 {
     const QString added = addedDigits(m_code, cleanedCode(text, text.size()));
-    const bool startsAnew
-        = !added.isEmpty() && (m_startsAnew || cleanedCode(added).size() == codeLength);
+    if (added.isEmpty()) {
+        // Backspace alone leaves the digits that come next to start the new code.
+        setCode(text);
+        return;
+    }
+    const bool startsAnew = m_startsAnew || cleanedCode(added).size() == codeLength;
     m_startsAnew = false;
     if (startsAnew)
         setCode(QString());

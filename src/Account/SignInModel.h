@@ -57,8 +57,9 @@ public:
     // digits that differ from what the code held, typed or pasted over an earlier code alike.
     void setCode(const QString& value);
     // What the user typed, deleted or pasted into the code field, as its whole new text. The
-    // digits added start a new code right after a problem, and whenever they are a whole code
-    // by themselves (a paste): the old digits would otherwise stay in front of them.
+    // digits added first after a problem start a new code, also after Backspace, and so do
+    // digits that are a whole code by themselves (a paste): the old digits would otherwise stay
+    // in front of them.
     void editCode(const QString& text);
     bool busy() const { return m_busy; }
     const std::optional<CodeProblem>& codeProblem() const { return m_codeProblem; }

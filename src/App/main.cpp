@@ -7,6 +7,7 @@
 #include "Update/Updater.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace quendle;
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
         &terminations, &TerminationSignals::received, &application, &QApplication::quit);
     QObject::connect(&application, &QApplication::aboutToQuit, delegate.get(),
         [&delegate] { delegate->applicationWillTerminate(); });
+    if (!handover.report.isEmpty())
+        delegate->updater().spareStagingFolder(QFileInfo(handover.report).absolutePath());
     QTimer::singleShot(0, delegate.get(), [&delegate, handover] {
         delegate->applicationDidFinishLaunching();
         if (!handover.report.isEmpty())

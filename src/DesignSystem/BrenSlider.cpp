@@ -148,6 +148,19 @@ void BrenSlider::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down:
         decrement();
         break;
+    // A page is a fifth of the range, as four arrow steps; Home and End go to its ends.
+    case Qt::Key_PageUp:
+        request(stepped(pageSteps));
+        break;
+    case Qt::Key_PageDown:
+        request(stepped(-pageSteps));
+        break;
+    case Qt::Key_Home:
+        request(m_lower);
+        break;
+    case Qt::Key_End:
+        request(m_upper);
+        break;
     default:
         QWidget::keyPressEvent(event);
     }

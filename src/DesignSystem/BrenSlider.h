@@ -26,8 +26,10 @@ public:
     // The value at a position across the strip, always within the range: a strip without width
     // gives the lower bound.
     double valueAt(double x) const;
-    // A twentieth of the range up or down, kept within the range.
+    // A twentieth of the range up or down for each step, kept within the range.
     double stepped(int direction) const;
+    // The steps of Page Up and Page Down.
+    static constexpr int pageSteps = 4;
     // Asks for the value one step up or down (assistive technology and the arrow keys).
     void increment();
     void decrement();

@@ -31,8 +31,9 @@ CodeBoxes::CodeBoxes(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setFocusProxy(m_field);
     setCursor(Qt::IBeamCursor);
-    // Invisible but able to hold the keyboard, so typing, deleting and pasting reach it.
-    m_field->setGeometry(0, 0, 1, 1);
+    // Invisible but able to hold the keyboard, so typing, deleting and pasting reach it. It lies
+    // over the row of boxes, where assistive technology shows the field to be.
+    m_field->setGeometry(boxRect(0).united(boxRect(count - 1)));
     m_field->setFrame(false);
     m_field->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
     m_field->setAccessibleName(localized("Code from the email"));

@@ -153,8 +153,12 @@ void FinishedScreen::render()
     }
     m_caps->addStretch(1);
     if (hotkey) {
-        for (const QString& cap : hotkey->displayCaps())
-            m_caps->addWidget(new KeyCap(cap));
+        for (const QString& cap : hotkey->displayCaps()) {
+            auto* made = new KeyCap(cap);
+            m_caps->addWidget(made);
+            // Read where the sentence has it: between "…hold" and "and talk…".
+            made->stackUnder(m_explanation);
+        }
     }
     m_caps->addStretch(1);
     for (QLabel* line : { m_instruction, m_explanation, m_oneThingLeft })

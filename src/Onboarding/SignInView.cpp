@@ -240,6 +240,20 @@ void SignInView::handFocusFromBusyButtons()
         m_email->setFocus(Qt::OtherFocusReason);
 }
 
+// A screen reader hears a refused or expired code with the field it concerns: the sentence is
+// the code field's description, which it reads out as it changes.
+// A code refused once more says so once more.
+void SignInView::describeProblem()
+{
+    QLineEdit* field = m_boxes->field();
+    const QString sentence = m_model->codeProblem() ? m_problem->text() : QString();
+    if (m_model->shakes() != m_describedShakes && !sentence.isEmpty())
+        field->setAccessibleDescription(QString());
+    m_describedShakes = m_model->shakes();
+    if (field->accessibleDescription() != sentence)
+        field->setAccessibleDescription(sentence);
+}
+
 void SignInView::render()
 {
     const SignInModel& model = *m_model;
@@ -291,6 +305,7 @@ void SignInView::render()
             localized("That code doesn’t match. Check the latest email and try again."));
         LabelStyle::apply(*m_problem, 12, QFont::Normal, Palette::recording());
     }
+    describeProblem();
     // An expired code is replaced at once unless the service asked to wait: then the wait
     // counts down where the button goes.
     m_resend->display(model.resendAt(), model.busy());

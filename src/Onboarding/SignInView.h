@@ -62,6 +62,7 @@ private:
     void focusForPhase();
     void returnToCode();
     void handFocusFromBusyButtons();
+    void describeProblem();
 
     SignInModel* m_model;
     QLabel* m_title = nullptr;
@@ -83,6 +84,7 @@ private:
     QWidget* m_rule = nullptr;
     QLabel* m_privacy = nullptr;
     LinkButton* m_learnMore = nullptr;
+    int m_describedShakes = 0;
 };
 
 } // namespace quendle

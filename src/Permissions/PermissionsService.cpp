@@ -60,9 +60,9 @@ QCoro::Task<PermissionState> PermissionsService::request(Permission permission)
     co_return state(permission);
 }
 
-void PermissionsService::openSystemSettings(Permission permission)
+bool PermissionsService::openSystemSettings(Permission permission)
 {
-    backend().openSettingsPage(permission == Permission::accessibility
+    return backend().openSettingsPage(permission == Permission::accessibility
             ? PermissionsBackend::SettingsPage::accessibility
             : PermissionsBackend::SettingsPage::microphone);
 }

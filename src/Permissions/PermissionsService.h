@@ -17,7 +17,8 @@ public:
     static PermissionState state(Permission permission);
     static bool allGranted();
     static QCoro::Task<PermissionState> request(Permission permission);
-    static void openSystemSettings(Permission permission);
+    // False when the desktop has no page to open.
+    static bool openSystemSettings(Permission permission);
 
     // The desktop's answers come from this backend; tests install a fake. Null restores the
     // desktop's.

@@ -219,11 +219,14 @@ QLayout* HotkeysTab::makeLine(HotkeyAction action, const std::optional<Hotkey>& 
     row->addLayout(texts, 1);
     auto* group = new QHBoxLayout;
     group->setSpacing(6);
-    group->addWidget(makeCombinationField(hotkey, isRecording));
+    QWidget* combination = makeCombinationField(hotkey, isRecording);
+    group->addWidget(combination);
     auto* record = new BrenButton(isRecording ? localized("Stop") : localized("Record"),
         BrenButton::Emphasis::normal, [this, action] { m_model->toggleRecording(action); });
     record->setObjectName(QStringLiteral("record-") + action.rawValue());
     record->setAccessibleName(record->text() + QStringLiteral(" — ") + action.title());
+    // Tab reaches the button, never the key caps: the button says the row's current key.
+    record->setAccessibleDescription(combination->accessibleName());
     group->addWidget(record);
     auto* clear = new TextButton(localized("Clear"), [this, action] { m_model->clear(action); });
     clear->setObjectName(QStringLiteral("clear-") + action.rawValue());

@@ -15,6 +15,7 @@ namespace quendle {
 PermissionRow::PermissionRow(Permission permission, PermissionState state,
     std::function<void()> onRequest, std::function<void()> onOpenSettings, QWidget* parent)
     : QWidget(parent)
+    , m_permission(permission)
 {
     setObjectName(permission.rawValue());
     const bool isGranted = state == PermissionState::granted;
@@ -59,6 +60,27 @@ PermissionRow::PermissionRow(Permission permission, PermissionState state,
     buttons->addWidget(m_settings);
     buttons->addStretch(1);
     column->addLayout(buttons);
+}
+
+// Said where the button is, since nothing opened: what Linux calls the permission, and where
+// its switch lives.
+QString PermissionRow::whereToLook(Permission permission)
+{
+    if (permission == Permission::accessibility)
+        return localized("No settings page opened. On Linux this permission is the X11 session "
+                         "itself: choose one such as “GNOME on Xorg” on the login screen.");
+    return localized("No settings page opened. Look in your desktop’s sound settings: the "
+                     "microphone must be on and not muted.");
+}
+
+void PermissionRow::showWhereToLook()
+{
+    const QString sentence = whereToLook(m_permission);
+    auto* note = SettingsText::label(sentence, 12, QFont::Normal, &Palette::secondary, true);
+    note->setObjectName(QStringLiteral("whereToLook"));
+    layout()->addWidget(note);
+    // A screen reader hears it with the button the user pressed.
+    m_settings->setAccessibleDescription(sentence);
 }
 
 } // namespace quendle

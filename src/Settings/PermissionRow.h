@@ -20,8 +20,12 @@ public:
 
     BrenButton* grantButton() const { return m_grant; }
     BrenButton* settingsButton() const { return m_settings; }
+    // Where the user finds the permission when the desktop had no settings page to open.
+    static QString whereToLook(Permission permission);
+    void showWhereToLook();
 
 private:
+    Permission m_permission;
     BrenButton* m_grant;
     BrenButton* m_settings;
 };

@@ -49,7 +49,15 @@ void PermissionsModel::request(Permission permission)
 
 void PermissionsModel::openSettings(Permission permission)
 {
-    PermissionsService::openSystemSettings(permission);
+    if (PermissionsService::openSystemSettings(permission)
+        || !m_withoutSettingsPage.insert(Permission::Value(permission)).second)
+        return;
+    Q_EMIT statesChanged();
+}
+
+bool PermissionsModel::lacksSettingsPage(Permission permission) const
+{
+    return m_withoutSettingsPage.count(Permission::Value(permission)) > 0;
 }
 
 void PermissionsModel::bringSettingsToFront()

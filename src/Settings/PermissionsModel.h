@@ -5,6 +5,7 @@
 #include <QObject>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace quendle {
 
@@ -29,6 +30,8 @@ public:
     // settings back when the request ends.
     void request(Permission permission);
     void openSettings(Permission permission);
+    // Whether the desktop had no settings page to open for the permission when asked.
+    bool lacksSettingsPage(Permission permission) const;
 
     // The program's first visible window that is not the recording overlay, in front.
     static void bringSettingsToFront();
@@ -39,6 +42,7 @@ Q_SIGNALS:
 private:
     std::function<void()> m_returnToSettings;
     States m_states;
+    std::set<Permission::Value> m_withoutSettingsPage;
 };
 
 } // namespace quendle

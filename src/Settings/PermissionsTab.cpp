@@ -53,10 +53,13 @@ void PermissionsTab::rebuild()
         if (!first)
             card->addRow(new CardDivider);
         first = false;
-        card->addRow(new PermissionRow(
+        auto* row = new PermissionRow(
             permission, m_model->state(permission),
             [this, permission] { m_model->request(permission); },
-            [this, permission] { m_model->openSettings(permission); }));
+            [this, permission] { m_model->openSettings(permission); });
+        if (m_model->lacksSettingsPage(permission))
+            row->showWhereToLook();
+        card->addRow(row);
     }
     m_card = card;
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, card);

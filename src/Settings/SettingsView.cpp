@@ -11,6 +11,7 @@
 #include "Settings/ModelTab.h"
 #include "Settings/PermissionsTab.h"
 #include "Settings/SettingsSelection.h"
+#include "Settings/TabBar.h"
 #include "Settings/TabPill.h"
 #include "Settings/VocabularyTab.h"
 #include "Settings/VocabularyTabModel.h"
@@ -168,7 +169,7 @@ QWidget* SettingsView::makeTitleBar()
     bar->setFixedHeight(titleBarHeight);
     auto* centring = new QHBoxLayout(bar);
     centring->setContentsMargins(0, 0, 0, 0);
-    auto* group = new FilledArea(&Palette::selection, 12);
+    auto* group = new TabBar;
     m_pillRow = new QHBoxLayout(group);
     m_pillRow->setContentsMargins(3, 3, 3, 3);
     m_pillRow->setSpacing(2);

@@ -3,6 +3,7 @@
 #include "DesignSystem/ControlDrawing.h"
 #include "DesignSystem/DesignFont.h"
 #include "DesignSystem/Palette.h"
+#include "DesignSystem/ReturnPress.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -73,6 +74,8 @@ TabPill::TabPill(QString title, bool isSelected, std::function<void()> action, Q
     setFont(labelFont());
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
+    // Return chooses the focused tab as Space does.
+    ReturnPress::install(*this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action();

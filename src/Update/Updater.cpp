@@ -73,8 +73,10 @@ void Updater::sweepStagingFolders()
     m_sweepStarted = true;
     if (m_bundlePath.isEmpty())
         return;
-    m_sweep = QtConcurrent::run([bundle = m_bundlePath] {
-        const StagingFolders::Swept swept = StagingFolders::sweep(bundle);
+    m_sweep = QtConcurrent::run([bundle = m_bundlePath, spared = m_sparedStaging] {
+        const StagingFolders::Swept swept = StagingFolders::sweep(bundle,
+            spared.isEmpty() ? QStringList()
+                             : QStringList { QFileInfo(spared).absoluteFilePath() });
         for (const QString& folder : swept.removed)
             updateLog().log(QStringLiteral("removed leftover staging folder %1").arg(folder));
         for (const QString& folder : swept.failed)

@@ -95,6 +95,9 @@ public:
     void checkNow();
     // Offers the installation of the update found, if there is one.
     void installAvailable();
+    // The staging folder of the hand-over that started this copy, which holds the old bundle
+    // until the hand-over has heard from this copy: it is not a leftover.
+    void spareStagingFolder(const QString& folder) { m_sparedStaging = folder; }
     // This copy was started again after the update with that archive's checksum could not
     // take over: it tells the user, and does not offer that update again.
     void restoredAfterFailedUpdate(const QString& sha256);
@@ -170,6 +173,7 @@ private:
     // one cannot open behind it and install twice.
     bool m_asking = false;
     bool m_sweepStarted = false;
+    QString m_sparedStaging;
     // Leftover staging folders being removed; empty (finished) once they are gone.
     QFuture<void> m_sweep;
     // The checksum of the archive last refused or last failing to take over: that update is

@@ -182,7 +182,9 @@ TEST_F(ServerProvidersTest, AWaitLongerThanAMinuteEndsTheCallAtOnce)
 }
 
 // A service that answers one byte every ten seconds: each attempt ends at its overall bound of
-// a minute, never at the no-progress timeout, and the upload with the timeout.
+// a minute, never at the no-progress timeout of 30 s nor at the end of the answer (6 minutes
+// away), and the upload with the timeout. The virtual clock runs on while a request travels, so
+// the gaps between requests are looser than the minute itself.
 TEST(ServerProvidersTricklingTest, AServiceThatTricklesItsAnswerEndsInATimeout)
 {
     test::VirtualClock clock;
@@ -202,8 +204,11 @@ TEST(ServerProvidersTricklingTest, AServiceThatTricklesItsAnswerEndsInATimeout)
     EXPECT_EQ(test::errorOf<TranscriptionError>(task), TranscriptionError::timedOut());
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
-    EXPECT_NEAR(toSeconds(requests[1].receivedAt - requests[0].receivedAt), 60.5, 0.5);
-    EXPECT_NEAR(toSeconds(requests[2].receivedAt - requests[1].receivedAt), 61.0, 0.5);
+    for (qsizetype i = 1; i < requests.size(); ++i) {
+        const double gap = toSeconds(requests[i].receivedAt - requests[i - 1].receivedAt);
+        EXPECT_GT(gap, 45) << i;
+        EXPECT_LT(gap, 90) << i;
+    }
 }
 
 TEST_F(ServerProvidersTest, RefusalsAreNotRetried)

@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -167,6 +168,19 @@ TEST(BrenSliderTest, KeysAndAssistiveTechnologyStepATwentiethWithinTheRange)
     EXPECT_NEAR(slider.value(), 0.35, 1e-12);
     QTest::keyClick(&slider, Qt::Key_Left);
     EXPECT_NEAR(slider.value(), 0.30, 1e-12);
+    // Pages of a fifth of the range, and the range's ends.
+    const struct {
+        Qt::Key key;
+        double value;
+    } pages[] = { { Qt::Key_PageUp, 0.5 }, { Qt::Key_PageUp, 0.7 }, { Qt::Key_PageDown, 0.5 },
+        { Qt::Key_End, 1 }, { Qt::Key_PageUp, 1 }, { Qt::Key_Home, 0 }, { Qt::Key_PageDown, 0 },
+        { Qt::Key_PageUp, 0.2 }, { Qt::Key_Right, 0.25 } };
+    for (const auto& page : pages) {
+        QTest::keyClick(&slider, page.key);
+        EXPECT_NEAR(slider.value(), page.value, 1e-12)
+            << QKeySequence(page.key).toString().toStdString();
+    }
+    slider.setValue(0.3);
 
     auto* a11y = accessible(&slider);
     ASSERT_NE(a11y, nullptr);

@@ -144,7 +144,7 @@ TEST_F(SignInKeyboardX11Test, ARequestFromAButtonEndsWithTheKeyboardInTheBoxes)
 // one, is the new code, whatever the boxes still hold.
 TEST_F(SignInKeyboardX11Test, AfterAProblemTheNextDigitsStartANewCode)
 {
-    enum class Entry { typed, pasted, pastedAfterBackspace };
+    enum class Entry { typed, pasted, typedAfterBackspace, pastedAfterBackspace };
     struct Case {
         const char* name;
         const char* problem;
@@ -153,6 +153,7 @@ TEST_F(SignInKeyboardX11Test, AfterAProblemTheNextDigitsStartANewCode)
     const Case cases[] = {
         { "typed over a wrong code", "wrong_code", Entry::typed },
         { "pasted over a wrong code", "wrong_code", Entry::pasted },
+        { "typed after Backspace", "wrong_code", Entry::typedAfterBackspace },
         { "pasted after Backspace", "wrong_code", Entry::pastedAfterBackspace },
         { "typed over an expired code", "code_expired", Entry::typed },
         { "pasted over an expired code", "code_expired", Entry::pasted },
@@ -169,11 +170,11 @@ TEST_F(SignInKeyboardX11Test, AfterAProblemTheNextDigitsStartANewCode)
         // Return does not send digits the service refused: the code sent next proves it, as
         // its keys come after this one.
         keys.tap(Keys::enter);
-        if (c.entry == Entry::pastedAfterBackspace) {
+        if (c.entry == Entry::typedAfterBackspace || c.entry == Entry::pastedAfterBackspace) {
             keys.tap(Keys::backspace);
             ASSERT_TRUE(test::spinUntil([&] { return view->codeBoxes()->code() == "65432"; }));
         }
-        if (c.entry == Entry::typed) {
+        if (c.entry == Entry::typed || c.entry == Entry::typedAfterBackspace) {
             keys.digits(QStringLiteral("424242"));
         } else {
             QApplication::clipboard()->setText(QStringLiteral("424 242"));
@@ -189,8 +190,8 @@ TEST_F(SignInKeyboardX11Test, AfterAProblemTheNextDigitsStartANewCode)
     }
 }
 
-// Typed again digit by digit, the refused code is refused again on the spot, and the digits
-// after that start a new code.
+// Typed again, the refused code is refused again on the spot, without a request, and the
+// digits after that start a new code.
 TEST_F(SignInKeyboardX11Test, ARefusedCodeIsNeverSentAgain)
 {
     reachCodeStep();
@@ -198,8 +199,7 @@ TEST_F(SignInKeyboardX11Test, ARefusedCodeIsNeverSentAgain)
     keys.digits(QStringLiteral("999999"));
     ASSERT_TRUE(test::spinUntil([&] { return view->model().shakes() == 1; }));
     settle();
-    keys.tap(Keys::backspace);
-    keys.digits(QStringLiteral("9"));
+    keys.digits(QStringLiteral("999999"));
     ASSERT_TRUE(test::spinUntil([&] { return view->model().shakes() == 2; }));
     EXPECT_EQ(view->model().codeProblem(), SignInModel::CodeProblem::wrong);
     keys.digits(QStringLiteral("424242"));

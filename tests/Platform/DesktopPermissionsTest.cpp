@@ -184,10 +184,10 @@ TEST(DesktopPermissionsSettings, StartsGnomesPanelForEachPermission)
         QFile file(record);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    desktop.openSettingsPage(Page::accessibility);
+    EXPECT_TRUE(desktop.openSettingsPage(Page::accessibility));
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened() == "universal-access\n"; }, 10000))
         << opened().constData();
-    desktop.openSettingsPage(Page::microphone);
+    EXPECT_TRUE(desktop.openSettingsPage(Page::microphone));
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened() == "universal-access\nsound\n"; }, 10000))
         << opened().constData();
 }
@@ -197,7 +197,7 @@ TEST(DesktopPermissionsSettings, WithoutASettingsProgramItOnlyLogs)
     QTemporaryDir emptyBin;
     const test::ScopedEnvironment path("PATH", emptyBin.path().toUtf8());
     test::ScopedLogCapture logs;
-    DesktopPermissions().openSettingsPage(Page::microphone);
+    EXPECT_FALSE(DesktopPermissions().openSettingsPage(Page::microphone));
     EXPECT_TRUE(
         logs->contains(QStringLiteral("no settings page to open for sound"), LogLevel::Default));
 }

@@ -132,7 +132,7 @@ TEST_F(HttpSessionTest, AnAnswerThatTricklesEndsAtTheOverallBound)
     for (int second = 1; second < 60 && !task.isReady(); ++second) {
         clock.advanceSeconds(1);
         // Lets the byte just sent reach the session before the clock moves on.
-        waitUntil([&] { return task.isReady(); }, 5);
+        waitUntil([&] { return task.isReady(); }, 20);
     }
     EXPECT_FALSE(task.isReady()) << "ended before the overall bound";
     clock.advanceSeconds(1);

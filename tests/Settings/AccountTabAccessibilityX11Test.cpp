@@ -65,17 +65,7 @@ protected:
     void startTheControls()
     {
         ASSERT_LE(atspi_init(), 1);
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUENDLE_TEST_RERUN"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        controls.setProcessEnvironment(environment);
-        controls.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        controls.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_filter=%1.%2")
-                    .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name())) });
-        ASSERT_TRUE(controls.waitForStarted(generousDeadlineMs));
-        ASSERT_EQ(nextLine(), QStringLiteral("ready"));
+        ASSERT_EQ(startAccessibleRerun(controls), QStringLiteral("ready"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return (window = windowOfProcess(controls.processId())) != nullptr; },
             generousDeadlineMs));

@@ -1,13 +1,18 @@
 #include "Settings/PermissionsModel.h"
 
 #include "DesignSystem/BrenButton.h"
+#include "Permissions/PermissionsService.h"
 #include "Settings/PermissionRow.h"
 #include "Settings/PermissionsTab.h"
 #include "fakes/FakePermissionsBackend.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TaskWait.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -82,6 +87,47 @@ TEST_F(PermissionsModelTest, TheTabShowsEachRowsStateAndButtons)
         EXPECT_EQ(row->grantButton()->emphasis(),
             granted ? BrenButton::Emphasis::normal : BrenButton::Emphasis::filled);
         EXPECT_TRUE(row->settingsButton()->isEnabled());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// "Open the system settings" on a desktop without GNOME's settings program: the desktop's own
+// backend opens nothing, and the row says where to look instead, also to a screen reader; with
+// the program, nothing is said.
+TEST(PermissionsTabSettingsTest, WithoutASettingsPageTheRowSaysWhereToLook)
+{
+    PermissionsService::setBackend(nullptr);
+    for (const bool withProgram : { false, true }) {
+        SCOPED_TRACE(withProgram ? "with gnome-control-center" : "without");
+        QTemporaryDir bin;
+        if (withProgram) {
+            QFile program(bin.filePath(QStringLiteral("gnome-control-center")));
+            ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+            program.write("#!/bin/sh\n");
+            program.close();
+            program.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
+        const test::ScopedEnvironment path("PATH", bin.path().toUtf8());
+        PermissionsTab tab;
+        tab.show();
+        for (const Permission permission : Permission::allCases()) {
+            auto* row = tab.findChild<PermissionRow*>(permission.rawValue());
+            ASSERT_TRUE(row);
+            QTest::mouseClick(row->settingsButton(), Qt::LeftButton);
+            row = tab.findChild<PermissionRow*>(permission.rawValue());
+            ASSERT_TRUE(row);
+            const auto* note = row->findChild<QLabel*>(QStringLiteral("whereToLook"));
+            const QString sentence = PermissionRow::whereToLook(permission);
+            EXPECT_EQ(note != nullptr, !withProgram) << permission.rawValue().toStdString();
+            if (note) {
+                EXPECT_EQ(note->text(), sentence);
+            }
+            EXPECT_EQ(
+                row->settingsButton()->accessibleDescription(), withProgram ? QString() : sentence);
+        }
     }
 }
 

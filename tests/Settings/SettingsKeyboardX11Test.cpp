@@ -40,6 +40,7 @@ constexpr unsigned shiftKey = 50;
 constexpr unsigned upKey = 111;
 constexpr unsigned downKey = 116;
 constexpr unsigned spaceKey = 65;
+constexpr unsigned returnKey = 36;
 
 QString describe(const QWidget* widget)
 {
@@ -305,6 +306,16 @@ TEST_F(SettingsKeyboardX11Test, TheLanguageGridKeepsTheFocusAndMovesItByRows)
         EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == tileAt(move.index); }))
             << "expected tile " << move.index << ", the focus is on " << focused();
     }
+}
+
+// Return chooses the focused tab of the tab bar, as Space does.
+TEST_F(SettingsKeyboardX11Test, ReturnChoosesTheFocusedTab)
+{
+    open(Tab::general);
+    ASSERT_NO_FATAL_FAILURE(focus(control(QStringLiteral("keys"))));
+    type(returnKey);
+    EXPECT_TRUE(spinUntil([&] { return controller->selection().tab() == Tab::keys; }));
+    EXPECT_TRUE(focusReaches(QStringLiteral("keys"))) << "the focus is on " << focused();
 }
 
 // Whatever brings the focus into the page, the page scrolls to show the control that has it.

@@ -77,7 +77,12 @@ TEST_F(HandoverX11Test, TheNewCopyOfAHandoverNeverDefersToTheOldOne)
     ASSERT_TRUE(test::spinUntil([&] { return QFileInfo::exists(socket()); }))
         << old.readAll().toStdString();
     ASSERT_EQ(kill(pid_t(old.processId()), SIGSTOP), 0);
-    const QString report = home.filePath(QStringLiteral("started"));
+    // The hand-over's staging folder beside the bundle holds the old bundle and the report.
+    const QString staging = prefix.filePath(QStringLiteral(".Quendle-update-AbCdEf"));
+    ASSERT_TRUE(QDir().mkpath(staging + QStringLiteral("/unpacked/Quendle/bin")));
+    const QString report = staging + QStringLiteral("/started");
+    const QString leftover = prefix.filePath(QStringLiteral(".Quendle-update-Zzzzzz"));
+    ASSERT_TRUE(QDir().mkpath(leftover));
     ASSERT_NO_FATAL_FAILURE(startCopy(successor,
         { QStringLiteral("--handover-from"), QString::number(old.processId()),
             QStringLiteral("--handover-report"), report }));
@@ -85,6 +90,9 @@ TEST_F(HandoverX11Test, TheNewCopyOfAHandoverNeverDefersToTheOldOne)
         [&] { return readFile(report) == "started\n"; }, std::chrono::seconds(60));
     ASSERT_TRUE(started) << successor.readAll().toStdString();
     EXPECT_EQ(successor.state(), QProcess::Running);
+    // The hand-over owns its staging folder; the new copy takes it for no leftover.
+    EXPECT_TRUE(test::spinUntil([&] { return !QFileInfo::exists(leftover); }));
+    EXPECT_TRUE(QFileInfo::exists(staging + QStringLiteral("/unpacked/Quendle/bin")));
 
     ASSERT_NO_FATAL_FAILURE(startCopy(third));
     EXPECT_TRUE(third.waitForFinished(test::generousDeadlineMs));

@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <ranges>
+#include <unistd.h>
 
 using namespace quendle;
 using quendle::test::FakeQuendleService;
@@ -274,11 +276,17 @@ TEST_F(UpdateInstallationTest, AGoodUpdateReplacesTheBundleAndStartsItOnceThisPr
 TEST_F(UpdateInstallationTest, TheNewBundleIsOnTheDiskBeforeTheSwapAndTheSwapBeforeTheOldGoes)
 {
     if (test::isRerun()) {
+        QFile mainThread(qEnvironmentVariable("UPDATE_TRACE_MAIN_THREAD"));
+        ASSERT_TRUE(mainThread.open(QIODevice::WriteOnly));
+        mainThread.write(QByteArray::number(getpid()));
+        mainThread.close();
         installGoodUpdate();
         return;
     }
     QTemporaryDir traces;
     const QString calls = traces.filePath(QStringLiteral("calls"));
+    const test::ScopedEnvironment mainThreadFile(
+        "UPDATE_TRACE_MAIN_THREAD", QFile::encodeName(traces.filePath(QStringLiteral("main"))));
     const test::Rerun rerun = test::rerunCurrentTest(
         { QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
             QStringLiteral("-y"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-e"),
@@ -295,12 +303,19 @@ TEST_F(UpdateInstallationTest, TheNewBundleIsOnTheDiskBeforeTheSwapAndTheSwapBef
                        R"re(RENAME_EXCHANGE\) = 0$)re"));
     const QRegularExpression removed(
         QStringLiteral(R"re((?:unlink|unlinkat|rmdir)\((?:AT_FDCWD(?:<[^>]*>)?, )?"([^"]*)")re"));
+    // The disk work of the installation runs off the main thread, which keeps the desktop going.
+    const QByteArray mainThread = readFile(traces.filePath(QStringLiteral("main")));
+    ASSERT_FALSE(mainThread.isEmpty());
+    QStringList onTheMainThread;
     QStringList flushedBefore;
     QStringList flushedAfter;
     QString incoming;
     QString installed;
     bool removedBeforeTheSwapWasFlushed = false;
     for (const QString& line : QString::fromUtf8(readFile(calls)).split(u'\n')) {
+        if (line.section(u' ', 0, 0).toLatin1() == mainThread
+            && (swapped.match(line).hasMatch() || flushed.match(line).hasMatch()))
+            onTheMainThread << line;
         if (const auto swap = swapped.match(line); swap.hasMatch()) {
             EXPECT_TRUE(incoming.isEmpty()) << "swapped twice";
             incoming = swap.captured(1);
@@ -324,6 +339,7 @@ TEST_F(UpdateInstallationTest, TheNewBundleIsOnTheDiskBeforeTheSwapAndTheSwapBef
     EXPECT_TRUE(flushedAfter.contains(QFileInfo(installed).absolutePath()))
         << flushedAfter.join(u'\n').toStdString();
     EXPECT_FALSE(removedBeforeTheSwapWasFlushed);
+    EXPECT_TRUE(onTheMainThread.isEmpty()) << onTheMainThread.join(u'\n').toStdString();
 }
 
 // An update that unpacks to more than the volume holds: it is refused before a byte of it is
@@ -674,6 +690,41 @@ TEST_F(UpdateInstallationTest, AnUpdateThatFailsAProofLeavesTheOldBundleAsItWas)
         EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("escaped"))));
         EXPECT_FALSE(QFile::exists(marker()));
     }
+}
+
+// The program runs as a user, who cannot remove what lies in a folder without write permission:
+// a refused archive that holds one still leaves nothing behind while its alert is up.
+TEST_F(UpdateInstallationTest, ARefusedArchiveWithAReadOnlyFolderLeavesNothingBehind)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "this test acts as another user";
+    constexpr uid_t user = 65534;
+    for (const QString& item : test::snapshot(root.path()) | std::views::keys)
+        ASSERT_EQ(lchown(QFile::encodeName(root.filePath(item)).constData(), user, user), 0);
+    ASSERT_EQ(chown(QFile::encodeName(root.path()).constData(), user, user), 0);
+    // Refused after unpacking: its build has a leading zero.
+    const Offer offer = signedOffer(
+        newBundle(QStringLiteral("Quendle"), u'0' + QString::number(Updater::currentBuild() + 1))
+            .folder(QStringLiteral("Quendle/sealed"), 0555)
+            .file(QStringLiteral("Quendle/sealed/data"), "x")
+            .bytes());
+    QStringList whileAlerting;
+    alerts->whileShown = [&] {
+        if (alerts->shown.size() == 2)
+            whileAlerting = besideTheBundle();
+    };
+    {
+        // Root again however the installation ends.
+        struct AsUser {
+            ~AsUser() { EXPECT_EQ(seteuid(0), 0); }
+        } const asUser;
+        ASSERT_EQ(seteuid(user), 0);
+        install(offer, feedFor(offer));
+    }
+    ASSERT_EQ(geteuid(), 0u);
+    EXPECT_TRUE(logs->contains(QStringLiteral("install failed: wrongBuild"), LogLevel::Error))
+        << logs->messages().join('\n').toStdString();
+    EXPECT_EQ(whileAlerting, QStringList({ "Quendle" }));
 }
 
 // The program that hands over cannot start: the old bundle goes back in its place at once.

@@ -713,6 +713,8 @@ TEST_F(UpdaterTest, AHostThatTricklesBytesEndsTheCheckAndTheDownload)
         } else {
             updater->checkNow();
         }
+        // The request is there before time moves on, however slow the handshake.
+        ASSERT_TRUE(host.waitForRequests(1));
         const auto busy = [&] {
             return updater->state().kind() == Kind::checking
                 || updater->state().kind() == Kind::installing;

@@ -21,13 +21,18 @@ public:
         ++microphoneChecks;
         return microphone;
     }
-    void openSettingsPage(SettingsPage page) override { openedPages.append(page); }
+    bool openSettingsPage(SettingsPage page) override
+    {
+        openedPages.append(page);
+        return hasSettingsPages;
+    }
 
     bool accessibilityTrusted = true;
     MicrophoneAuthorization microphone = MicrophoneAuthorization::authorized;
     int accessibilityChecks = 0;
     int microphoneChecks = 0;
     QList<SettingsPage> openedPages;
+    bool hasSettingsPages = true;
 };
 
 // Installs a fresh fake for the scope and puts the desktop's answers back after it.

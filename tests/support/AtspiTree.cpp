@@ -1,5 +1,10 @@
 #include "support/AtspiTree.h"
 
+#include "support/FinishTask.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
 namespace quendle::test {
 
 namespace {
@@ -107,6 +112,30 @@ AtspiRef findNamed(AtspiAccessible* root, const QString& name)
 void forEachElement(AtspiAccessible* root, const std::function<void(AtspiAccessible*)>& visit)
 {
     walk(root, visit, 0);
+}
+
+QString startAccessibleRerun(QProcess& process)
+{
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUENDLE_TEST_RERUN"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    process.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=%1.%2")
+                .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name())) });
+    if (!process.waitForStarted(generousDeadlineMs))
+        return {};
+    for (;;) {
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(generousDeadlineMs))
+                return {};
+        }
+        const QString line = QString::fromUtf8(process.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("ready")))
+            return line;
+    }
 }
 
 } // namespace quendle::test

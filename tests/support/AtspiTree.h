@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,5 +32,11 @@ AtspiRef windowOfProcessNamed(qint64 processId, const QString& name);
 AtspiRef findNamed(AtspiAccessible* root, const QString& name);
 // Every element under the root, depth first, the root included.
 void forEachElement(AtspiAccessible* root, const std::function<void(AtspiAccessible*)>& visit);
+
+// Starts the current test again in `process`, a second process of the test program whose Qt
+// windows answer the accessibility bus, and waits for the line it prints that starts with
+// "ready"; that line, or nothing when none came in time. The test knows itself to be that second
+// process by isRerun().
+QString startAccessibleRerun(QProcess& process);
 
 } // namespace quendle::test

@@ -92,9 +92,9 @@ ZipBuilder& ZipBuilder::file(const QString& name, const QByteArray& content, int
     return *this;
 }
 
-ZipBuilder& ZipBuilder::folder(const QString& name)
+ZipBuilder& ZipBuilder::folder(const QString& name, int permissions)
 {
-    m_entries.append({ Entry::Kind::folder, name, {}, 0755 });
+    m_entries.append({ Entry::Kind::folder, name, {}, permissions });
     return *this;
 }
 

@@ -23,7 +23,7 @@ std::map<QString, QByteArray> snapshot(const QString& folder);
 class ZipBuilder {
 public:
     ZipBuilder& file(const QString& name, const QByteArray& content, int permissions = 0644);
-    ZipBuilder& folder(const QString& name);
+    ZipBuilder& folder(const QString& name, int permissions = 0755);
     ZipBuilder& link(const QString& name, const QString& target);
     // Every file of a folder on disk, under `prefix`.
     ZipBuilder& tree(const QString& folder, const QString& prefix);

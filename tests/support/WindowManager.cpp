@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace quendle::test {
 
@@ -40,6 +42,25 @@ bool windowManagerAnnounced(const QString& display)
     const QString window = QString::fromLatin1(root.mid(at + 2).trimmed());
     return !xprop(display, { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME") })
                 .isEmpty();
+}
+
+// A window manager announces itself before it grabs its shortcuts (icewm does, by some
+// milliseconds on a busy machine), and tests that meet those grabs must not start in between.
+// Every window manager the tests run holds Alt+Tab; the server refuses a second grab of it.
+bool windowManagerHoldsAltTab(const QString& display)
+{
+    const QByteArray name = display.toLocal8Bit();
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(name.constData(), nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()))
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    constexpr xcb_keycode_t tab = 23; // the X server's default keymap, which the tests keep
+    const xcb_void_cookie_t grab = xcb_grab_key_checked(
+        connection.get(), 0, root, XCB_MOD_MASK_1, tab, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    const std::unique_ptr<xcb_generic_error_t, decltype(&free)> error(
+        xcb_request_check(connection.get(), grab), &free);
+    return error && error->error_code == XCB_ACCESS;
 }
 
 bool waitUntil(const std::function<bool()>& condition)
@@ -77,7 +98,8 @@ WindowManager::WindowManager(const QString& display, const QString& program)
     m_process.start(
         program, openbox ? QStringList { QStringLiteral("--sm-disable") } : QStringList());
     m_running = m_process.waitForStarted(generousDeadlineMs) && waitUntil([&] {
-        return m_process.state() == QProcess::Running && windowManagerAnnounced(display);
+        return m_process.state() == QProcess::Running && windowManagerAnnounced(display)
+            && windowManagerHoldsAltTab(display);
     });
 }
 

@@ -48,7 +48,7 @@ bool StagingFolders::remove(const QString& folder)
     return QDir(folder).removeRecursively();
 }
 
-StagingFolders::Swept StagingFolders::sweep(const QString& bundlePath)
+StagingFolders::Swept StagingFolders::sweep(const QString& bundlePath, const QStringList& spared)
 {
     const QFileInfo bundle(bundlePath);
     const QString name = QFileInfo(nameTemplate(bundlePath)).fileName();
@@ -60,7 +60,8 @@ StagingFolders::Swept StagingFolders::sweep(const QString& bundlePath)
         = QDir(bundle.absolutePath())
               .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : beside) {
-        if (!pattern.match(entry.fileName()).hasMatch() || !isOwnFolder(entry))
+        if (!pattern.match(entry.fileName()).hasMatch() || !isOwnFolder(entry)
+            || spared.contains(entry.absoluteFilePath()))
             continue;
         (remove(entry.filePath()) ? swept.removed : swept.failed) << entry.filePath();
     }

@@ -21,9 +21,9 @@ public:
     // unpacked archive may hold them); links are never followed. True when it is gone.
     static bool remove(const QString& folder);
 
-    // Removes the staging folders beside the bundle that this user owns. A link of that name,
-    // another user's folder and every other entry stay.
-    static Swept sweep(const QString& bundlePath);
+    // Removes the staging folders beside the bundle that this user owns, but the `spared` ones.
+    // A link of that name, another user's folder and every other entry stay.
+    static Swept sweep(const QString& bundlePath, const QStringList& spared = {});
 };
 
 } // namespace quendle

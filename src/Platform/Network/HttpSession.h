@@ -26,8 +26,9 @@ namespace quendle {
 //
 // Should a request still meet a kept connection that closes before any byte of its answer (the
 // server's close crossed it on the way), it is sent once more over a new connection, as HTTP
-// clients do; Qt's own silent resending is off, so a request is never sent more than twice, and
-// one over a new connection is never sent again.
+// clients do. Qt's own silent resending is off: a request is sent at most twice, and one that
+// cannot have met a kept connection (the session's first, or the first after an idle pause)
+// only once.
 class HttpSession {
 public:
     // Once no request has run for longer than this, measured on the session's Clock, the next

@@ -106,13 +106,15 @@ PermissionsBackend::MicrophoneAuthorization DesktopPermissions::sandboxMicrophon
     return MicrophoneAuthorization::notDetermined;
 }
 
-void DesktopPermissions::openSettingsPage(SettingsPage page)
+bool DesktopPermissions::openSettingsPage(SettingsPage page)
 {
     const auto panel = page == SettingsPage::accessibility ? QStringLiteral("universal-access")
                                                            : QStringLiteral("sound");
     const auto program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
-    if (program.isEmpty() || !QProcess::startDetached(program, { panel }))
-        appLog().log(QStringLiteral("no settings page to open for %1").arg(panel));
+    if (!program.isEmpty() && QProcess::startDetached(program, { panel }))
+        return true;
+    appLog().log(QStringLiteral("no settings page to open for %1").arg(panel));
+    return false;
 }
 
 } // namespace quendle

@@ -24,8 +24,8 @@ public:
 
     bool isAccessibilityTrusted() override;
     MicrophoneAuthorization microphoneAuthorization() override;
-    // GNOME's settings panel when that program is installed; elsewhere it only logs.
-    void openSettingsPage(SettingsPage page) override;
+    // GNOME's settings panel when that program is installed; elsewhere it logs and says so.
+    bool openSettingsPage(SettingsPage page) override;
 
 private:
     MicrophoneAuthorization sandboxMicrophoneAuthorization(const QString& applicationId);

@@ -14,8 +14,8 @@ public:
     virtual bool isAccessibilityTrusted() = 0;
     virtual MicrophoneAuthorization microphoneAuthorization() = 0;
     // Shows the desktop's page where the user grants the permission, where the desktop has
-    // one; no result, no waiting.
-    virtual void openSettingsPage(SettingsPage page) = 0;
+    // one, without waiting; false when there is none to open.
+    virtual bool openSettingsPage(SettingsPage page) = 0;
 };
 
 } // namespace quendle
