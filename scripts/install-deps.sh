@@ -33,6 +33,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxrandr-dev
   xvfb xauth x11-utils x11-xserver-utils xdotool openbox trayer dbus dbus-x11 gnome-keyring libsecret-tools libgtk-3-dev
   pulseaudio pulseaudio-utils espeak-ng sox python3
+  # terminals pasted into by their window class: the xterm family and a VTE one
+  xterm xfce4-terminal
   # a second window manager, whose own shortcuts differ from openbox's
   icewm
   # the self-update tests: a maker's key and signature, a release packed with zip, a volume

@@ -33,6 +33,9 @@ namespace {
 constexpr int accessoryActivationPolicy = 1;
 // How long our own paste's key events may take to reach the keyboard watch.
 constexpr Duration ownPasteLifetime = std::chrono::seconds(1);
+// A paste under way at the end is let finish: the user's clipboard given back, not the
+// transcript, is what a clipboard manager then keeps.
+constexpr Duration pasteFinishLimit = std::chrono::seconds(10);
 
 // What the status menu reads of the permissions and the account.
 MenuBarController::Services menuBarServices()
@@ -73,6 +76,7 @@ AppDelegate::AppDelegate(std::unique_ptr<HotkeyManager> hotkeys,
             std::move(openSettings), std::move(quit), nullptr, menuBarServices());
     };
     quit = [] { QCoreApplication::quit(); };
+    finishPaste = [](Duration limit) { TextInserter::shared().finishBeforeExit(limit); };
 }
 
 std::unique_ptr<AppDelegate> AppDelegate::makeLive()
@@ -169,6 +173,8 @@ QCoro::Task<> AppDelegate::launchWithKnownMode()
 
 void AppDelegate::applicationWillTerminate()
 {
+    if (finishPaste)
+        finishPaste(pasteFinishLimit);
     m_hotkeys->stop();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Account/DictationNotice.h"
 #include "App/MenuBarController.h"
+#include "Support/Clock.h"
 
 #include <QObject>
 #include <memory>
@@ -58,6 +59,8 @@ public:
         makeMenuBar;
     // Where "Quit" ends the program.
     std::function<void()> quit;
+    // Lets a paste under way give the user's clipboard back before the program ends.
+    std::function<void(Duration limit)> finishPaste;
 
 private:
     void logPermissions();

@@ -15,7 +15,6 @@
 namespace quendle {
 
 namespace {
-using namespace std::chrono_literals;
 
 QSize pixelSize(const QSizeF& size)
 {

@@ -3,7 +3,8 @@
 #include "Insertion/InsertionConfiguration.h"
 #include "Insertion/InsertionMethod.h"
 #include "Insertion/SerialTurns.h"
-#include "Platform/Pasteboard/PasteboardItem.h"
+#include "Platform/Keyboard/PasteKeystroke.h"
+#include "Platform/Pasteboard/PasteboardCopy.h"
 #include "Support/Cancellation.h"
 #include "Support/Clock.h"
 
@@ -17,7 +18,6 @@ namespace quendle {
 
 class FocusedElement;
 class Pasteboard;
-class PasteKeystroke;
 
 // Puts a finished transcript into the focused field of whatever application has the focus, by
 // the methods of the configuration in turn; when all of them fail the text is left on the
@@ -29,27 +29,39 @@ public:
 
     class Outcome {
     public:
-        static Outcome inserted(Method method) { return Outcome(method); }
-        static Outcome leftOnClipboard() { return Outcome(std::nullopt); }
+        static Outcome inserted(Method method) { return Outcome(method, true); }
+        static Outcome leftOnClipboard() { return Outcome(std::nullopt, true); }
+        // Nothing inserted, and the clipboard left as the user had it: it could not be saved
+        // whole, so it could not have been given back.
+        static Outcome notInserted() { return Outcome(std::nullopt, false); }
 
         bool isInserted() const { return m_method.has_value(); }
-        // The method that worked; none when the text was left on the clipboard.
+        // The method that worked; none when the text was not inserted.
         std::optional<Method> method() const { return m_method; }
+        bool isOnClipboard() const { return m_onClipboard; }
         bool operator==(const Outcome&) const = default;
 
     private:
-        explicit Outcome(std::optional<Method> method)
+        Outcome(std::optional<Method> method, bool onClipboard)
             : m_method(method)
+            , m_onClipboard(onClipboard)
         {
         }
         std::optional<Method> m_method;
+        bool m_onClipboard;
     };
 
-    TextInserter(std::shared_ptr<Pasteboard> pasteboard, std::shared_ptr<PasteKeystroke> keystroke,
+    // How long another program's hold on the keyboard is waited out before a paste, and how
+    // long the target has to ask for the pasted text.
+    static constexpr Duration keyboardGrabWait = std::chrono::seconds(3);
+    static constexpr Duration pasteRequestWait = std::chrono::seconds(5);
+
+    TextInserter(std::shared_ptr<Pasteboard> clipboard,
+        std::shared_ptr<Pasteboard> primarySelection, std::shared_ptr<PasteKeystroke> keystroke,
         std::shared_ptr<FocusedElement> focusedElement, Clock& clock = Clock::system());
     ~TextInserter();
 
-    // The program's inserter on the desktop's clipboard, keyboard and accessibility bus.
+    // The program's inserter on the desktop's selections, keyboard and accessibility bus.
     static TextInserter& shared();
 
     // `text` is non-empty and trimmed. Cancelling cuts the clipboard's hold short; the user's
@@ -57,20 +69,30 @@ public:
     QCoro::Task<Outcome> insert(
         QString text, InsertionConfiguration configuration, CancelToken token = {});
 
+    // At the program's end: runs the event loop until an insertion under way has given the
+    // user's selection back, at most for `limit`. What the program then holds on the clipboard
+    // is what Qt hands to the desktop's clipboard manager as it closes (SAVE_TARGETS), so it
+    // must be the user's, not the transcript.
+    void finishBeforeExit(Duration limit);
+    bool isInserting() const { return m_turns.isHeld(); }
+
     PasteKeystroke& pasteKeystroke() { return *m_keystroke; }
 
 private:
-    using Snapshot = QList<PasteboardItem>;
+    enum class Paste { posted, failed, clipboardNotWhole };
 
-    QCoro::Task<bool> pasteViaClipboard(
+    QCoro::Task<> finishInsertion(Duration limit);
+    QCoro::Task<Paste> pasteViaClipboard(
         QString text, InsertionConfiguration configuration, CancelToken token);
+    QCoro::Task<bool> keyboardIsFree(CancelToken token);
+    QCoro::Task<bool> holdUntilAsked(
+        Pasteboard& selection, qsizetype characters, double hold, CancelToken token);
     bool insertViaAccessibility(const QString& text, const InsertionConfiguration& configuration);
-    QCoro::Task<Snapshot> snapshot();
-    void restore(const Snapshot& snapshot);
-    bool postPasteKeystroke(const InsertionConfiguration& configuration);
+    void restore(Pasteboard& selection, const QList<PasteboardItem>& items);
     void writeToClipboard(const QString& text);
 
-    std::shared_ptr<Pasteboard> m_pasteboard;
+    std::shared_ptr<Pasteboard> m_clipboard;
+    std::shared_ptr<Pasteboard> m_primarySelection;
     std::shared_ptr<PasteKeystroke> m_keystroke;
     std::shared_ptr<FocusedElement> m_focusedElement;
     Clock& m_clock;

@@ -162,7 +162,7 @@ TEST_F(AppDelegateTest, OurOwnPasteIsExpectedUntilAMomentStillAheadOnTheTapsCloc
     test::FakePasteKeystroke paste;
     AppDelegate::skipOwnPaste(paste, delegate->hotkeys());
 
-    ASSERT_TRUE(paste.post(1s));
+    ASSERT_TRUE(paste.post({}));
 
     const auto told = taps.tap()->expectedKeys();
     ASSERT_EQ(told.size(), 1u);

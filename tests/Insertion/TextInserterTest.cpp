@@ -35,7 +35,10 @@ protected:
     TextInserterTest()
     {
         pasteboard->contents = usersClipboard;
-        keystroke->onPost = [this] { clipboardWhenPasted.append(pasteboard->string()); };
+        keystroke->onPost = [this] {
+            if (targetAsksAtOnce)
+                clipboardWhenPasted.append(pasteboard->pasted());
+        };
     }
 
     // Starts an insertion; the outcome lands in the returned slot once it has finished.
@@ -52,10 +55,12 @@ protected:
     ScopedLogCapture logs;
     VirtualClock clock;
     std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    std::shared_ptr<FakePasteboard> primary = std::make_shared<FakePasteboard>();
     std::shared_ptr<FakePasteKeystroke> keystroke = std::make_shared<FakePasteKeystroke>();
     std::shared_ptr<FakeFocusedElement> element = std::make_shared<FakeFocusedElement>();
-    TextInserter inserter { pasteboard, keystroke, element, clock };
+    TextInserter inserter { pasteboard, primary, keystroke, element, clock };
     QStringList clipboardWhenPasted;
+    bool targetAsksAtOnce = true;
 };
 
 TEST_F(TextInserterTest, PastesHoldsTheTextForItsTimeAndPutsEveryItemBack)
@@ -201,6 +206,125 @@ TEST_F(TextInserterTest, ASecondInsertionWaitsAndSavesTheUsersClipboardNotTheFir
     clock.advanceSeconds(0.312);
     ASSERT_TRUE(second->has_value());
     EXPECT_EQ(**second, Outcome::inserted(Method::clipboard));
+    EXPECT_EQ(pasteboard->contents, usersClipboard);
+}
+
+TEST_F(TextInserterTest, TheClipboardComesBackOnlyAfterTheTargetAskedForTheText)
+{
+    targetAsksAtOnce = false;
+    const auto outcome = start(QStringLiteral("ten chars!"), InsertionConfiguration::fallback());
+
+    using std::chrono::milliseconds;
+    clock.advance(milliseconds(2010));
+    ASSERT_FALSE(outcome->has_value());
+    EXPECT_EQ(pasteboard->pasted(), QStringLiteral("ten chars!")) << "a terminal asking late";
+    // The request is seen at the next look, 20 ms apart; the hold runs from there.
+    clock.advance(milliseconds(10 + 320 - 1));
+    EXPECT_FALSE(outcome->has_value()) << "held for the hold time after the request";
+
+    clock.advance(milliseconds(1));
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_EQ(**outcome, Outcome::inserted(Method::clipboard));
+    EXPECT_EQ(pasteboard->contents, usersClipboard);
+    EXPECT_TRUE(logs->contains(
+        QStringLiteral("pasted 10 characters, held the clipboard for 2.34s"), LogLevel::Default));
+}
+
+TEST_F(TextInserterTest, APasteNobodyAsksForGivesTheClipboardBackAndCountsAsNotWorking)
+{
+    targetAsksAtOnce = false;
+    element->accepts = false;
+    const auto outcome = start(QStringLiteral("hello"), withOrder({ Method::clipboard }));
+
+    clock.advance(TextInserter::pasteRequestWait - std::chrono::milliseconds(1));
+    ASSERT_FALSE(outcome->has_value());
+    clock.advance(std::chrono::milliseconds(1));
+
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_EQ(**outcome, Outcome::leftOnClipboard());
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("hello"));
+    EXPECT_TRUE(logs->contains(
+        QStringLiteral("nothing asked for the pasted text within 5s"), LogLevel::Error));
+}
+
+TEST_F(TextInserterTest, AKeyboardHeldByAnotherProgramIsWaitedOutButNeverPastedInto)
+{
+    struct Case {
+        const char* name;
+        std::optional<Duration> letGoAfter;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        { "a menu closed within the wait", std::chrono::milliseconds(1200),
+            Outcome::inserted(Method::clipboard) },
+        { "a menu kept open", std::nullopt, Outcome::leftOnClipboard() },
+    };
+    for (const Case& c : cases) {
+        pasteboard->contents = usersClipboard;
+        keystroke->posted.clear();
+        keystroke->grabbed = true;
+        Timer letGo;
+        if (c.letGoAfter)
+            letGo = clock.singleShot(*c.letGoAfter, [this] { keystroke->grabbed = false; });
+        const auto outcome = start(QStringLiteral("hello"), withOrder({ Method::clipboard }));
+        EXPECT_EQ(pasteboard->readCount, 0) << c.name << ": nothing is touched while it waits";
+
+        clock.advance(TextInserter::keyboardGrabWait + fromSeconds(0.31));
+
+        ASSERT_TRUE(outcome->has_value()) << c.name;
+        EXPECT_EQ(**outcome, c.outcome) << c.name;
+        EXPECT_EQ(keystroke->postCount(), c.letGoAfter ? 1 : 0) << c.name;
+        EXPECT_EQ(pasteboard->string(),
+            c.letGoAfter ? QStringLiteral("caption") : QStringLiteral("hello"))
+            << c.name;
+        pasteboard->readCount = 0;
+    }
+}
+
+TEST_F(TextInserterTest, AClipboardThatCannotBeSavedWholeIsNeverReplaced)
+{
+    pasteboard->whole = false;
+    struct Case {
+        const char* name;
+        std::vector<Method> order;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        { "the field takes the text over accessibility",
+            { Method::clipboard, Method::accessibility },
+            Outcome::inserted(Method::accessibility) },
+        { "the paste is the only way", { Method::clipboard }, Outcome::notInserted() },
+    };
+    for (const Case& c : cases) {
+        const auto outcome = start(QStringLiteral("hello"), withOrder(c.order));
+
+        ASSERT_TRUE(outcome->has_value()) << c.name;
+        EXPECT_EQ(**outcome, c.outcome) << c.name;
+        EXPECT_EQ(pasteboard->writes, 0) << c.name;
+        EXPECT_EQ(pasteboard->contents, usersClipboard) << c.name;
+        EXPECT_EQ(keystroke->postCount(), 0) << c.name;
+    }
+    EXPECT_FALSE(Outcome::notInserted().isOnClipboard());
+}
+
+TEST_F(TextInserterTest, AnXtermPastesThePrimarySelectionWhichComesBackAfterwards)
+{
+    const QList<PasteboardItem> selected { PasteboardItem {
+        { { QStringLiteral("text/plain"), QByteArray("selected") } } } };
+    primary->contents = selected;
+    keystroke->focused = { PasteKeystroke::Shortcut::Keys::shiftInsert,
+        PasteKeystroke::Shortcut::Source::primarySelection };
+    keystroke->onPost = [this] { clipboardWhenPasted.append(primary->pasted()); };
+
+    const auto outcome = start(QStringLiteral("ls -la"), InsertionConfiguration::fallback());
+    clock.advanceSeconds(0.32);
+
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_EQ(**outcome, Outcome::inserted(Method::clipboard));
+    EXPECT_EQ(clipboardWhenPasted, QStringList { QStringLiteral("ls -la") });
+    EXPECT_EQ(keystroke->posted, QList<PasteKeystroke::Shortcut> { keystroke->focused });
+    EXPECT_EQ(primary->contents, selected);
+    EXPECT_EQ(pasteboard->writes, 0) << "the clipboard is not the xterm's";
     EXPECT_EQ(pasteboard->contents, usersClipboard);
 }
 

@@ -8,10 +8,12 @@
 #include "Platform/Pasteboard/X11Pasteboard.h"
 #include "Platform/Power/SystemWake.h"
 #include "Platform/Workspace/X11FrontmostApplication.h"
+#include "Platform/X11/XcbConnection.h"
 #include "Support/Text.h"
 #include "fakes/CapturingLogSink.h"
 #include "support/TaskWait.h"
 #include "support/TestSupport.h"
+#include "support/WindowManager.h"
 #include "support/XTestKeyboard.h"
 
 #include <QClipboard>
@@ -75,13 +77,21 @@ public:
         : m_output(m_folder.filePath(QStringLiteral("received.txt")))
         , m_helper(program, QStringList { m_output } + extra)
     {
-        const QByteArray window = m_helper.nextLine();
+        // Under a window manager the window may have the focus before it reports being shown.
+        bool active = false;
+        QByteArray window = m_helper.nextLine();
+        if (window == "active") {
+            active = true;
+            window = m_helper.nextLine();
+        }
         EXPECT_FALSE(window.isEmpty()) << "the target window did not show";
         EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                       { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                           QString::fromLatin1(window) }),
             0);
-        EXPECT_EQ(m_helper.nextLine(), QByteArray("active"));
+        if (!active) {
+            EXPECT_EQ(m_helper.nextLine(), QByteArray("active"));
+        }
     }
 
     QString received() const
@@ -116,11 +126,12 @@ QString representation(const QList<PasteboardItem>& items, const QString& type)
     return QString::fromUtf8(rawRepresentation(items, type));
 }
 
-// What another program would paste now: the clipboard's text, read by a process of its own.
-QString textPastedElsewhere()
+// What another program would paste now: the clipboard's text (or the primary selection's),
+// read by a process of its own.
+QString textPastedElsewhere(const QStringList& arguments = {})
 {
     QProcess reader;
-    reader.start(binaryPath(QStringLiteral("tests/print_clipboard")));
+    reader.start(binaryPath(QStringLiteral("tests/print_clipboard")), arguments);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, startTimeoutMs));
     return QString::fromUtf8(reader.readAllStandardOutput());
@@ -147,18 +158,29 @@ protected:
         return outcome.value();
     }
 
+    // Starts an insertion; the outcome lands in the returned slot once it has finished.
+    std::shared_ptr<std::optional<Outcome>> start(
+        const QString& text, const InsertionConfiguration& configuration)
+    {
+        auto result = std::make_shared<std::optional<Outcome>>();
+        inserter.insert(text, configuration).then([result](Outcome outcome) { *result = outcome; });
+        return result;
+    }
+
     ScopedLogCapture logs;
     std::shared_ptr<X11Pasteboard> pasteboard = std::make_shared<X11Pasteboard>();
+    std::shared_ptr<X11Pasteboard> primary
+        = std::make_shared<X11Pasteboard>(X11Pasteboard::Selection::primary);
     std::shared_ptr<AtspiFocusedElement> element = std::make_shared<AtspiFocusedElement>();
     std::shared_ptr<XTestPasteKeystroke> keystroke = std::make_shared<XTestPasteKeystroke>(element);
-    TextInserter inserter { pasteboard, keystroke, element };
+    TextInserter inserter { pasteboard, primary, keystroke, element };
 };
 
 TEST_F(TextInserterX11Test, PasteLandsTheExactTextAndEveryFormatOfTheClipboardComesBack)
 {
     Helper owner(QStringLiteral("clipboard_owner"));
     ASSERT_EQ(owner.nextLine(), QByteArray("owned"));
-    const auto before = QCoro::waitFor(pasteboard->items());
+    const auto before = QCoro::waitFor(pasteboard->copy()).items;
     ASSERT_EQ(before.size(), 1);
     ASSERT_EQ(
         rawRepresentation(before, QStringLiteral("application/x-quendle-note")).size(), 300000)
@@ -172,7 +194,7 @@ TEST_F(TextInserterX11Test, PasteLandsTheExactTextAndEveryFormatOfTheClipboardCo
     EXPECT_EQ(outcome, Outcome::inserted(Method::clipboard));
     EXPECT_TRUE(target.waitToReceive(dictated)) << target.received().toStdString();
     EXPECT_EQ(posted.size(), 4u) << "Control and V, pressed and let go";
-    const auto after = QCoro::waitFor(pasteboard->items());
+    const auto after = QCoro::waitFor(pasteboard->copy()).items;
     EXPECT_EQ(
         representation(after, QStringLiteral("UTF8_STRING")), QStringLiteral("copied before"));
     EXPECT_EQ(
@@ -182,13 +204,15 @@ TEST_F(TextInserterX11Test, PasteLandsTheExactTextAndEveryFormatOfTheClipboardCo
     EXPECT_EQ(rawRepresentation(after, QStringLiteral("application/x-quendle-note")),
         rawRepresentation(before, QStringLiteral("application/x-quendle-note")));
     EXPECT_EQ(textPastedElsewhere(), QStringLiteral("copied before"));
+    // Held for the hold time after the target asked, which it did a moment after the keys.
     const auto characters = text::characterCount(dictated);
     const double hold = configuration({}).restoreDelay(characters);
-    EXPECT_TRUE(logs->contains(QStringLiteral("pasted %1 characters, held the clipboard for %2s")
-                                   .arg(characters)
-                                   .arg(hold, 0, 'f', 2),
-        LogLevel::Default))
-        << logs->messages().join(QLatin1Char('\n')).toStdString();
+    const QString prefix
+        = QStringLiteral("pasted %1 characters, held the clipboard for ").arg(characters);
+    const QStringList lines = logs->messages().filter(prefix);
+    ASSERT_EQ(lines.size(), 1) << logs->messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(lines.first().mid(prefix.size()).chopped(1).toDouble(), hold)
+        << lines.first().toStdString();
 }
 
 TEST_F(TextInserterX11Test, ATerminalGetsControlShiftV)
@@ -236,16 +260,18 @@ TEST_F(TextInserterX11Test, GtkFieldsTakeThePasteAndTheAtspiInsertion)
     EXPECT_TRUE(target.waitToReceive(dictated)) << target.received().toStdString();
 }
 
-TEST_F(TextInserterX11Test, WithNothingFocusedThePasteIsPostedAndAccessibilityFails)
+TEST_F(TextInserterX11Test, WithNothingFocusedNobodyAsksForThePasteAndAccessibilityFails)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
     EXPECT_EQ(element->role(fromSeconds(1)), std::nullopt);
     EXPECT_EQ(X11FrontmostApplication().identifier(), std::nullopt);
 
-    auto quick = configuration({ Method::clipboard });
+    auto quick = configuration({ Method::clipboard, Method::accessibility });
     quick.clipboardRestoreDelay = 0.1;
-    EXPECT_EQ(insert(QStringLiteral("nowhere"), quick), Outcome::inserted(Method::clipboard));
-    EXPECT_EQ(textPastedElsewhere(), QStringLiteral("mine"));
+    EXPECT_EQ(insert(QStringLiteral("nowhere"), quick), Outcome::leftOnClipboard());
+    EXPECT_EQ(textPastedElsewhere(), QStringLiteral("nowhere"));
+    EXPECT_TRUE(logs->contains(
+        QStringLiteral("nothing asked for the pasted text within 5s"), LogLevel::Error));
 
     EXPECT_EQ(insert(QStringLiteral("nowhere"), configuration({ Method::accessibility })),
         Outcome::leftOnClipboard());
@@ -253,6 +279,262 @@ TEST_F(TextInserterX11Test, WithNothingFocusedThePasteIsPostedAndAccessibilityFa
     EXPECT_TRUE(logs->contains(
         QStringLiteral("insertion via accessibility did not work, trying the next path"),
         LogLevel::Error));
+}
+
+// A real terminal whose shell is `cat` writing what it receives to a file, as typed commands
+// would arrive: the terminal turns a pasted line break into Return and the terminal line
+// discipline gives it back as a line break.
+class RealTerminal {
+public:
+    RealTerminal(const QString& program, QStringList arguments,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+        : m_output(m_folder.filePath(QStringLiteral("received.txt")))
+        , m_title(QStringLiteral("quendle-terminal-%1").arg(QCoreApplication::applicationPid()))
+    {
+        const QString shell = QStringLiteral("stty -echo; exec cat > '%1'").arg(m_output);
+        arguments << QStringLiteral("-T") << m_title << QStringLiteral("-e") << QStringLiteral("sh")
+                  << QStringLiteral("-c") << shell;
+        if (program == QStringLiteral("xfce4-terminal"))
+            arguments.replace(arguments.indexOf(QStringLiteral("-e")), QStringLiteral("-x"));
+        auto withLocale = environment;
+        withLocale.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        m_process.setProcessEnvironment(withLocale);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, arguments);
+        m_window = findWindow(m_title);
+        EXPECT_FALSE(m_window.isEmpty()) << program.toStdString() << " did not show";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_output); }, startTimeoutMs))
+            << "its shell did not start";
+        EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                      { QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window }),
+            0);
+    }
+    ~RealTerminal()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    static QString findWindow(const QString& title)
+    {
+        QString found;
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
+            [&] {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), title });
+                search.waitForFinished(5000);
+                found = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+                return !found.isEmpty();
+            },
+            startTimeoutMs);
+        return found;
+    }
+
+    QString received() const
+    {
+        QFile file(m_output);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_output;
+    QString m_title;
+    QString m_window;
+    QProcess m_process;
+};
+
+TEST_F(TextInserterX11Test, AnXtermGetsShiftInsertFromThePrimarySelectionWhichComesBack)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("selected before"), QClipboard::Selection);
+    RealTerminal xterm(QStringLiteral("xterm"), { QStringLiteral("-u8") });
+    ASSERT_EQ(element->role(fromSeconds(1)), std::nullopt) << "xterm is not on the bus";
+    std::vector<SyntheticKey> posted;
+    keystroke->aboutToPost = [&](const std::vector<SyntheticKey>& keys) { posted = keys; };
+
+    EXPECT_EQ(insert(dictated, configuration({ Method::clipboard })),
+        Outcome::inserted(Method::clipboard));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return xterm.received() == dictated; }, startTimeoutMs))
+        << xterm.received().toStdString();
+    EXPECT_EQ(posted.size(), 4u) << "Shift and Insert, pressed and let go";
+    EXPECT_EQ(
+        textPastedElsewhere({ QStringLiteral("--primary") }), QStringLiteral("selected before"));
+    EXPECT_EQ(textPastedElsewhere(), QStringLiteral("mine"));
+}
+
+TEST_F(TextInserterX11Test, AVteTerminalKnownByItsWindowClassGetsControlShiftV)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    // Off the accessibility bus, as on a desktop that has it switched off.
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    RealTerminal terminal(
+        QStringLiteral("xfce4-terminal"), { QStringLiteral("--disable-server") }, environment);
+
+    const auto outcome = start(dictated, configuration({ Method::clipboard }));
+
+    // It asks whether lines may be pasted; the user says yes.
+    bool confirmed = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (terminal.received() == dictated)
+                return true;
+            if (!confirmed) {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("Unsafe Paste") });
+                search.waitForFinished(5000);
+                const QString dialog
+                    = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+                if (!dialog.isEmpty()) {
+                    QProcess::execute(QStringLiteral("xdotool"),
+                        { QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog });
+                    QProcess::execute(QStringLiteral("xdotool"),
+                        { QStringLiteral("key"), QStringLiteral("Return") });
+                    confirmed = true;
+                }
+            }
+            return false;
+        },
+        startTimeoutMs))
+        << terminal.received().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, startTimeoutMs));
+    EXPECT_EQ(outcome->value_or(Outcome::notInserted()), Outcome::inserted(Method::clipboard));
+    EXPECT_EQ(textPastedElsewhere(), QStringLiteral("mine"));
+}
+
+TEST_F(TextInserterX11Test, ATerminalThatAsksTwoSecondsLateStillGetsTheTranscript)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    Target target({ QStringLiteral("--terminal"), QStringLiteral("--late") });
+
+    EXPECT_EQ(insert(QStringLiteral("ls -la"), InsertionConfiguration::fallback()),
+        Outcome::inserted(Method::clipboard));
+
+    EXPECT_TRUE(target.waitToReceive(QStringLiteral("ls -la"))) << target.received().toStdString();
+    EXPECT_EQ(textPastedElsewhere(), QStringLiteral("mine"));
+}
+
+TEST_F(TextInserterX11Test, AClipboardOwnerTooSlowToCopyKeepsItsClipboard)
+{
+    Helper owner(
+        QStringLiteral("clipboard_owner"), { QStringLiteral("--text"), QStringLiteral("--slow") });
+    ASSERT_EQ(owner.nextLine(), QByteArray("owned"));
+    struct Case {
+        const char* name;
+        std::vector<Method> order;
+        Outcome outcome;
+        QString received;
+    };
+    const Case cases[] = {
+        { "the field takes it over accessibility", { Method::clipboard, Method::accessibility },
+            Outcome::inserted(Method::accessibility), dictated },
+        { "only the paste was allowed", { Method::clipboard }, Outcome::notInserted(), QString() },
+    };
+    for (const Case& c : cases) {
+        Target target;
+        EXPECT_EQ(insert(dictated, configuration(c.order)), c.outcome) << c.name;
+        EXPECT_TRUE(target.waitToReceive(c.received)) << c.name;
+        EXPECT_FALSE(QGuiApplication::clipboard()->ownsClipboard()) << c.name;
+        EXPECT_EQ(textPastedElsewhere(), QStringLiteral("copied before")) << c.name;
+    }
+}
+
+// openbox on the test's X server, its window menu or window switcher holding the keyboard the
+// way a menu does while the user looks at it.
+class HeldKeyboardX11Test : public TextInserterX11Test {
+protected:
+    bool anotherProgramHoldsTheKeyboard()
+    {
+        const bool free = keyboard.grabKeyboard(x.root());
+        if (free)
+            keyboard.ungrabKeyboard();
+        return !free;
+    }
+
+    using Strokes = std::vector<XTestKeyboard::Stroke>;
+
+    // The window manager takes its shortcuts a moment after it announces itself, so a
+    // shortcut that opened nothing is typed again.
+    bool openHolding(const Strokes& open, const Strokes& close)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            keyboard.play(open);
+            if (waitUntil([&] { return anotherProgramHoldsTheKeyboard(); }, 2000))
+                return true;
+            keyboard.play(close);
+        }
+        return false;
+    }
+    static constexpr unsigned xAltL = 64, xSpace = 65, xTab = 23, xEscape = 9, xX = 53;
+    const Strokes openWindowMenu { { xAltL, true }, { xSpace, true }, { xSpace, false },
+        { xAltL, false } };
+    const Strokes closeWindowMenu { { xEscape, true }, { xEscape, false } };
+
+    XcbConnection x;
+    WindowManager windowManager;
+    XTestKeyboard keyboard;
+};
+
+TEST_F(HeldKeyboardX11Test, AMenuOrSwitcherKeptOpenGetsNoPasteAndTheTextStaysOnTheClipboard)
+{
+    ASSERT_TRUE(windowManager.isRunning());
+    struct Case {
+        const char* name;
+        Strokes open;
+        Strokes close;
+    };
+    const Case cases[] = {
+        { "the window menu", openWindowMenu, closeWindowMenu },
+        { "Alt+Tab held", { { xAltL, true }, { xTab, true }, { xTab, false } },
+            { { xAltL, false } } },
+    };
+    for (const Case& c : cases) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+        Target target;
+        ASSERT_TRUE(openHolding(c.open, c.close)) << c.name;
+
+        EXPECT_EQ(
+            insert(dictated, configuration({ Method::clipboard })), Outcome::leftOnClipboard())
+            << c.name;
+
+        EXPECT_TRUE(anotherProgramHoldsTheKeyboard()) << c.name << " was ended by the paste";
+        EXPECT_EQ(textPastedElsewhere(), dictated) << c.name;
+        keyboard.play(c.close);
+        EXPECT_TRUE(waitUntil([&] { return !anotherProgramHoldsTheKeyboard(); }, startTimeoutMs));
+        keyboard.tap(xX);
+        EXPECT_TRUE(target.waitToReceive(QStringLiteral("x")))
+            << c.name << ": " << target.received().toStdString();
+    }
+}
+
+TEST_F(HeldKeyboardX11Test, AMenuClosedWithinTheWaitGetsThePasteInTheWindowBelow)
+{
+    ASSERT_TRUE(windowManager.isRunning());
+    QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    Target target;
+    ASSERT_TRUE(openHolding(openWindowMenu, closeWindowMenu));
+
+    const auto outcome = start(dictated, configuration({ Method::clipboard }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return logs->contains(
+                QStringLiteral("another program holds the keyboard; waiting up to 3s for it"),
+                LogLevel::Default);
+        },
+        startTimeoutMs));
+    keyboard.play(closeWindowMenu);
+
+    EXPECT_TRUE(target.waitToReceive(dictated)) << target.received().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }, startTimeoutMs));
+    EXPECT_EQ(**outcome, Outcome::inserted(Method::clipboard));
+    EXPECT_EQ(textPastedElsewhere(), QStringLiteral("mine"));
 }
 
 // The program's own wiring from the paste to the keyboard watch, with a binding on Control, the

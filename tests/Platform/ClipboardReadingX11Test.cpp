@@ -17,14 +17,14 @@ using namespace quendle;
 
 namespace {
 
-QList<PasteboardItem> readNow(X11Pasteboard& pasteboard)
+PasteboardCopy readNow(X11Pasteboard& pasteboard)
 {
-    QList<PasteboardItem> items;
+    PasteboardCopy copy;
     QCoro::waitFor([&]() -> QCoro::Task<> {
-        const auto read = co_await pasteboard.items();
-        items = read;
+        const auto read = co_await pasteboard.copy();
+        copy = read;
     }());
-    return items;
+    return copy;
 }
 
 // A program that took the clipboard and then stopped answering: it owns the selection on a
@@ -122,12 +122,13 @@ TEST(ClipboardReadingX11Test, AFormatThatIsNeverAnsweredCostsOnlyItselfAndDelete
     X11Pasteboard pasteboard;
     ScriptedOwner owner;
 
-    const auto items = readNow(pasteboard);
+    const auto copy = readNow(pasteboard);
 
-    ASSERT_EQ(items.size(), 1);
+    ASSERT_EQ(copy.items.size(), 1);
     const QList<std::pair<QString, QByteArray>> expected { { QStringLiteral("UTF8_STRING"),
         QByteArray("typed") } };
-    EXPECT_EQ(items.first().representations, expected);
+    EXPECT_EQ(copy.items.first().representations, expected);
+    EXPECT_FALSE(copy.isWhole) << "the format that was never given is missing from the copy";
     EXPECT_EQ(
         owner.asked(), (QList<QByteArray> { "TARGETS", "UTF8_STRING", "application/x-stuck" }))
         << "asking for DELETE would delete the user's text in the owner";
@@ -142,10 +143,11 @@ TEST(ClipboardReadingX11Test, AnOwnerThatDoesNotAnswerIsGivenUpWhileTheLoopRuns)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
 
-    const auto items = readNow(pasteboard);
+    const auto copy = readNow(pasteboard);
 
-    ASSERT_EQ(items.size(), 1) << "an owner, but nothing it would give";
-    EXPECT_TRUE(items.first().representations.isEmpty());
+    ASSERT_EQ(copy.items.size(), 1) << "an owner, but nothing it would give";
+    EXPECT_TRUE(copy.items.first().representations.isEmpty());
+    EXPECT_FALSE(copy.isWhole);
     EXPECT_GT(ticks, 0) << "the event loop kept running while the owner was waited for";
 }
 
@@ -158,7 +160,9 @@ TEST(ClipboardReadingX11Test, ReadsEveryFormatOfOurOwnClipboardButNoMetaTargets)
     QGuiApplication::clipboard()->setMimeData(data);
 
     QStringList types;
-    for (const auto& [type, bytes] : readNow(pasteboard).value(0).representations)
+    const auto copy = readNow(pasteboard);
+    EXPECT_TRUE(copy.isWhole);
+    for (const auto& [type, bytes] : copy.items.value(0).representations)
         types.append(type);
 
     EXPECT_THAT(types,
@@ -173,7 +177,7 @@ TEST(ClipboardReadingX11Test, AClearedClipboardHasNoItems)
     X11Pasteboard pasteboard;
     QGuiApplication::clipboard()->setText(QStringLiteral("ours"));
     pasteboard.clearContents();
-    EXPECT_TRUE(readNow(pasteboard).isEmpty());
+    EXPECT_EQ(readNow(pasteboard), (PasteboardCopy { {}, true }));
 }
 
 } // namespace

@@ -33,4 +33,35 @@ TEST(PasteSequenceTest, CarriesOnlyItsOwnModifiersAndGivesBackTheHeldOnes)
         EXPECT_EQ(XTestPasteKeystroke::sequence(c.held, c.shortcut, v), c.expected) << c.name;
 }
 
+TEST(PasteSequenceTest, TerminalsAreKnownByTheirWindowClassElseByTheirRole)
+{
+    using Shortcut = PasteKeystroke::Shortcut;
+    const Shortcut primary { Shortcut::Keys::shiftInsert, Shortcut::Source::primarySelection };
+    const Shortcut terminal { Shortcut::Keys::controlShiftV, Shortcut::Source::clipboard };
+    const Shortcut plain { Shortcut::Keys::controlV, Shortcut::Source::clipboard };
+    struct Case {
+        QStringList windowClass;
+        std::optional<QString> role;
+        Shortcut expected;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("xterm"), QStringLiteral("XTerm") }, std::nullopt, primary },
+        { { QStringLiteral("urxvt"), QStringLiteral("URxvt") }, std::nullopt, primary },
+        { { QStringLiteral("xfce4-terminal"), QStringLiteral("Xfce4-terminal") }, std::nullopt,
+            terminal },
+        { { QStringLiteral("gnome-terminal-server"), QStringLiteral("Gnome-terminal") },
+            QStringLiteral("terminal"), terminal },
+        { { QStringLiteral("konsole"), QStringLiteral("konsole") }, std::nullopt, terminal },
+        { { QStringLiteral("mousepad"), QStringLiteral("Mousepad") }, QStringLiteral("text"),
+            plain },
+        { { QStringLiteral("some-app") }, QStringLiteral("terminal"), terminal },
+        { {}, std::nullopt, plain },
+    };
+    for (const Case& c : cases) {
+        const Shortcut shortcut
+            = Shortcut::forWindowClass(c.windowClass).value_or(Shortcut::forRole(c.role));
+        EXPECT_EQ(shortcut, c.expected) << c.windowClass.join(u',').toStdString();
+    }
+}
+
 } // namespace

@@ -2,7 +2,8 @@
 // argument every time the text changes. It prints its X window id once the window is on screen
 // and "active" once it has the focus. With --select TEXT the field starts with TEXT, all of it
 // selected. With --terminal the field acts as a terminal does: its accessible role is "terminal"
-// and it pastes on Control+Shift+V, not on Control+V.
+// and it pastes on Control+Shift+V, not on Control+V. With --late it asks for the clipboard
+// only two seconds after the paste keys, as a terminal that first warns about the paste does.
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,6 +32,8 @@ void say(const QByteArray& line)
     std::fflush(stdout);
 }
 
+bool pastesLate = false;
+
 class TerminalField : public QTextEdit {
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -38,7 +41,11 @@ protected:
         const auto modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
         if (event->key() != Qt::Key_V || !(modifiers & Qt::ControlModifier))
             return QTextEdit::keyPressEvent(event);
-        if (modifiers & Qt::ShiftModifier)
+        if (!(modifiers & Qt::ShiftModifier))
+            return;
+        if (pastesLate)
+            QTimer::singleShot(2000, this, [this] { paste(); });
+        else
             paste();
     }
 };
@@ -69,6 +76,7 @@ int main(int argc, char** argv)
     const QString output = arguments.at(1);
 
     const bool terminal = arguments.contains(QStringLiteral("--terminal"));
+    pastesLate = arguments.contains(QStringLiteral("--late"));
     if (terminal)
         QAccessible::installFactory(terminalAccessible);
     std::unique_ptr<QTextEdit> fieldHolder(terminal ? new TerminalField : new QTextEdit);

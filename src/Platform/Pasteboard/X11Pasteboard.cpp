@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <memory>
 #include <qcoro/qcorofuture.h>
 
 namespace quendle {
@@ -58,37 +60,72 @@ QMimeData* mimeDataFor(const QList<PasteboardItem>& items)
     return mime;
 }
 
+// Text that counts the times its data is asked for: Qt asks it for every program that reads
+// the selection, this one included, when it serves the request.
+class ServedText final : public QMimeData {
+public:
+    ServedText(const QString& text, std::shared_ptr<std::atomic<int>> requests)
+        : m_requests(std::move(requests))
+    {
+        setText(text);
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        ++*m_requests;
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_requests;
+};
+
+QClipboard::Mode modeOf(X11Pasteboard::Selection selection)
+{
+    return selection == X11Pasteboard::Selection::primary ? QClipboard::Selection
+                                                          : QClipboard::Clipboard;
+}
+
+const char* atomOf(X11Pasteboard::Selection selection)
+{
+    return selection == X11Pasteboard::Selection::primary ? "PRIMARY" : "CLIPBOARD";
+}
+
 } // namespace
 
-X11Pasteboard::X11Pasteboard(Clock& clock)
-    : m_reader(clock, perFormatLimit, totalLimit)
+X11Pasteboard::X11Pasteboard(Selection selection, Clock& clock)
+    : m_mode(modeOf(selection))
+    , m_reader(atomOf(selection), clock, perFormatLimit, totalLimit)
 {
 }
 
-QCoro::Task<QList<PasteboardItem>> X11Pasteboard::items()
+QCoro::Task<PasteboardCopy> X11Pasteboard::copy()
 {
-    // While the reader waits, the event loop answers it when the clipboard is our own.
+    // While the reader waits, the event loop answers it when the selection is our own.
     const X11SelectionReader reader = m_reader;
-    const std::optional<PasteboardItem> item
-        = co_await QtConcurrent::run([reader] { return reader.readClipboard(); });
-    if (!item)
-        co_return QList<PasteboardItem>();
-    co_return QList<PasteboardItem> { *item };
+    co_return co_await QtConcurrent::run([reader] { return reader.read(); });
 }
 
 void X11Pasteboard::clearContents()
 {
-    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    QGuiApplication::clipboard()->clear(m_mode);
 }
 
 void X11Pasteboard::setString(const QString& text)
 {
-    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    m_requests = std::make_shared<std::atomic<int>>(0);
+    QGuiApplication::clipboard()->setMimeData(new ServedText(text, m_requests), m_mode);
+}
+
+int X11Pasteboard::stringRequests() const
+{
+    return m_requests ? m_requests->load() : 0;
 }
 
 void X11Pasteboard::writeItems(const QList<PasteboardItem>& items)
 {
-    QGuiApplication::clipboard()->setMimeData(mimeDataFor(items), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setMimeData(mimeDataFor(items), m_mode);
 }
 
 } // namespace quendle

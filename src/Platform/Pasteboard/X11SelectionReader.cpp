@@ -27,10 +27,10 @@ const QSet<QByteArray>& skippedTargets()
 // One read of the clipboard: a hidden window of our own that the owner writes each format to.
 class SelectionSession {
 public:
-    SelectionSession(const XcbConnection& x, Clock& clock)
+    SelectionSession(const XcbConnection& x, Clock& clock, const char* selection)
         : m_x(x)
         , m_clock(clock)
-        , m_clipboard(x.atom("CLIPBOARD"))
+        , m_selection(x.atom(selection))
         , m_property(x.atom("QUENDLE_SELECTION"))
         , m_incremental(x.atom("INCR"))
     {
@@ -41,17 +41,22 @@ public:
 
     bool hasOwner() const
     {
-        const auto cookie = xcb_get_selection_owner(m_x.get(), m_clipboard);
+        const auto cookie = xcb_get_selection_owner(m_x.get(), m_selection);
         const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
             xcb_get_selection_owner_reply(m_x.get(), cookie, nullptr), &std::free);
         return reply && reply->owner != XCB_NONE;
     }
 
-    // The owner's data for `target`, or none when it refuses or misses the deadline.
-    std::optional<QByteArray> convert(xcb_atom_t target, Duration deadline)
+    // The owner's data for `target`: none when it refuses, and not answered either when it
+    // misses the deadline.
+    struct Answer {
+        std::optional<QByteArray> data;
+        bool answered = true;
+    };
+    Answer convert(xcb_atom_t target, Duration deadline)
     {
         xcb_convert_selection(
-            m_x.get(), m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+            m_x.get(), m_window, m_selection, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_x.get());
         while (const auto event = nextEvent(deadline)) {
             if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
@@ -61,15 +66,17 @@ public:
             if (notify->target != target)
                 continue;
             if (notify->property == XCB_NONE)
-                return std::nullopt;
+                return {};
             const auto value = m_x.property(m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, true);
             if (!value)
-                return std::nullopt;
-            if (value->type == m_incremental)
-                return receiveIncrementally(deadline);
-            return value->data;
+                return {};
+            if (value->type == m_incremental) {
+                auto data = receiveIncrementally(deadline);
+                return { data, data.has_value() };
+            }
+            return { value->data };
         }
-        return std::nullopt;
+        return { std::nullopt, false };
     }
 
 private:
@@ -112,7 +119,7 @@ private:
     const XcbConnection& m_x;
     Clock& m_clock;
     xcb_window_t m_window = XCB_NONE;
-    xcb_atom_t m_clipboard;
+    xcb_atom_t m_selection;
     xcb_atom_t m_property;
     xcb_atom_t m_incremental;
 };
@@ -131,35 +138,46 @@ std::vector<xcb_atom_t> atomsIn(const QByteArray& data)
 
 } // namespace
 
-X11SelectionReader::X11SelectionReader(Clock& clock, Duration perFormat, Duration total)
-    : m_clock(&clock)
+X11SelectionReader::X11SelectionReader(
+    const char* selection, Clock& clock, Duration perFormat, Duration total)
+    : m_selection(selection)
+    , m_clock(&clock)
     , m_perFormat(perFormat)
     , m_total(total)
 {
 }
 
-std::optional<PasteboardItem> X11SelectionReader::readClipboard() const
+PasteboardCopy X11SelectionReader::read() const
 {
     const XcbConnection x;
     if (!x.isValid())
-        return std::nullopt;
-    SelectionSession session(x, *m_clock);
+        return { {}, false };
+    SelectionSession session(x, *m_clock, m_selection);
     if (!session.hasOwner())
-        return std::nullopt;
+        return {};
     const Duration end = m_clock->monotonicNow() + m_total;
     const auto deadline = [&] { return std::min(end, m_clock->monotonicNow() + m_perFormat); };
-    PasteboardItem item;
+    PasteboardCopy copy { { PasteboardItem {} }, true };
+    PasteboardItem& item = copy.items.first();
     const auto targets = session.convert(x.atom("TARGETS"), deadline());
-    for (const xcb_atom_t target : atomsIn(targets.value_or(QByteArray()))) {
-        if (m_clock->monotonicNow() >= end)
+    // An owner that names no formats may hold any.
+    copy.isWhole = targets.data.has_value();
+    for (const xcb_atom_t target : atomsIn(targets.data.value_or(QByteArray()))) {
+        if (m_clock->monotonicNow() >= end) {
+            copy.isWhole = false;
             break;
+        }
         const QByteArray name = x.atomName(target);
         if (name.isEmpty() || skippedTargets().contains(name))
             continue;
-        if (const auto data = session.convert(target, deadline()))
-            item.representations.append({ QString::fromLatin1(name), *data });
+        const auto answer = session.convert(target, deadline());
+        if (answer.data)
+            item.representations.append({ QString::fromLatin1(name), *answer.data });
+        // A format the owner refuses is one nobody can paste; one it did not give in time is
+        // lost to the copy.
+        copy.isWhole = copy.isWhole && answer.answered;
     }
-    return item;
+    return copy;
 }
 
 } // namespace quendle

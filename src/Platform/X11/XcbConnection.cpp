@@ -71,8 +71,9 @@ std::optional<XcbConnection::Property> XcbConnection::property(
     Property value;
     value.type = reply->type;
     value.format = reply->format;
+    // The length is in bytes already, whatever the format.
     value.data = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-        xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+        xcb_get_property_value_length(reply.get()));
     return value;
 }
 
