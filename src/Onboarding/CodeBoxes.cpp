@@ -7,9 +7,12 @@
 #include "Onboarding/Shake.h"
 #include "Support/Localized.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QVariantAnimation>
 
 namespace quendle {
@@ -17,6 +20,28 @@ namespace quendle {
 namespace {
 // The row keeps room on both sides for the swing of a shake.
 constexpr int swingRoom = Shake::amplitude;
+
+// The hidden field lies over the boxes: its caret would show between them.
+class NoCaretStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+        const QWidget* widget = nullptr) const override
+    {
+        if (metric == PM_TextCursorWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* noCaretStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new NoCaretStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
 } // namespace
 
 CodeBoxes::CodeBoxes(QWidget* parent)
@@ -35,6 +60,7 @@ CodeBoxes::CodeBoxes(QWidget* parent)
     // over the row of boxes, where assistive technology shows the field to be.
     m_field->setGeometry(boxRect(0).united(boxRect(count - 1)));
     m_field->setFrame(false);
+    m_field->setStyle(noCaretStyle());
     m_field->setStyleSheet(QStringLiteral("background: transparent; color: transparent;"));
     m_field->setAccessibleName(localized("Code from the email"));
     m_field->installEventFilter(this);

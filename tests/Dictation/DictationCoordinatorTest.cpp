@@ -849,3 +849,42 @@ TEST_F(DictationCoordinatorTest, ATranscriptFarLongerThanItsRecordingIsRefused)
     }
     EXPECT_EQ(coordinator->history().entries().size(), 1);
 }
+
+// What this computer recognises is held to the same rules as an answer from the network.
+TEST_F(DictationCoordinatorTest, TheOnDeviceTranscriptIsCleanedAndBoundedToo)
+{
+    struct Case {
+        const char* name;
+        QString recognised;
+        QStringList inserted;
+        QString message;
+    };
+    const Case cases[] = {
+        { "control characters", QStringLiteral("said\u001b[201~ here\u0007"),
+            { QStringLiteral("said[201~ here") }, {} },
+        { "far too long", QString(301, u'a'), {},
+            QStringLiteral("Unexpected response from OpenAI. (the transcript is far longer than "
+                           "the recording)") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        useServiceMode();
+        provider->script.steps
+            = { { 0s, TranscriptionError::onDeviceOnly(clock.wallNow().addDays(2)) } };
+        onDevice.steps = { { 0s, c.recognised } };
+        const qsizetype refreshes = service.requests(QStringLiteral("/v1/account")).size();
+        record();
+        coordinator->stop();
+        clock.advance(1s);
+        // The hand-over's refresh of the account has come and gone.
+        EXPECT_TRUE(test::spinUntil(
+            [&] { return service.requests(QStringLiteral("/v1/account")).size() > refreshes; }));
+        EXPECT_EQ(inserted, c.inserted);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(overlay(), Kind::failed);
+            EXPECT_EQ(overlayText(), c.message);
+        }
+    }
+}

@@ -6,7 +6,10 @@
 #include "Onboarding/Shake.h"
 #include "fakes/VirtualClock.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -132,6 +135,38 @@ TEST(ResendLinkTest, TurnsIntoTheLinkOnTheFirstTickAtTheDueTimeAndIsDisabledWhil
     link.display(std::nullopt, false);
     link.button()->click();
     EXPECT_EQ(asked, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The hidden field lies over the boxes and draws nothing there, not even its caret: the row
+// looks the same with its children drawn or without. A caret that never blinks off is drawn at
+// every paint.
+TEST(CodeBoxesTest, TheHiddenFieldDrawsNoCaretOverTheBoxes)
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    CodeBoxes boxes;
+    boxes.show();
+    boxes.activateWindow();
+    boxes.field()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.field()->hasFocus(); }));
+    const auto drawn = [&](QWidget::RenderFlags flags) {
+        QImage image(boxes.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        boxes.render(&image, QPoint(), QRegion(), flags);
+        return image;
+    };
+    const QImage alone = drawn(QWidget::DrawWindowBackground);
+    const QImage withField = drawn(QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    QApplication::setCursorFlashTime(flashTime);
+    int differing = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            differing += alone.pixel(x, y) != withField.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace

@@ -244,6 +244,8 @@ TEST_F(OnboardingViewTest, AKeyTypedIntoTheRowIsCheckedWithOpenAIAndSavedTrimmed
         [&] { return model().keyCheck().state == OnboardingModel::KeyCheck::State::failed; }));
     EXPECT_EQ(key.messageLabel()->text(),
         QStringLiteral("The API key was rejected. Check that you copied the whole key."));
+    // A screen reader hears it with the field.
+    EXPECT_EQ(key.keyField()->accessibleDescription(), key.messageLabel()->text());
     EXPECT_EQ(key.keyFrame()->border(), (FieldFrame::Stroke { Palette::recording(), 2 }));
     shoot(QStringLiteral("onboarding-key-rejected-light"));
 

@@ -220,10 +220,18 @@ protected:
                 continue;
             ++seen;
             scroll()->ensureWidgetVisible(control);
-            const QRect global(control->mapToGlobal(QPoint(0, 0)), control->size());
+            // Read again until it holds: a move of the window or a new layout that is still on
+            // its way shifts the control after the window counted as placed.
+            QRect global;
+            const auto reachable = [&] {
+                global = QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+                return available().contains(global)
+                    && test::X11Input::clickReaches(window(), global.center());
+            };
+            test::spinUntil(reachable);
             const std::string where = nameOf(*control) + " at " + rectText(global);
             EXPECT_TRUE(available().contains(global)) << where;
-            EXPECT_TRUE(test::X11Input::waitUntilClickReaches(window(), global.center())) << where;
+            EXPECT_TRUE(test::X11Input::clickReaches(window(), global.center())) << where;
         }
         EXPECT_GT(seen, 0);
     }

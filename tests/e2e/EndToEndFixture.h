@@ -28,7 +28,7 @@ namespace quendle::test {
 
 // F8 on the X server; its macOS virtual key code, which the stored binding names, is 100.
 inline constexpr unsigned pushToTalkX11Key = 74;
-inline constexpr std::uint16_t pushToTalkMacKey = 100;
+inline constexpr std::uint16_t pushToTalkKeyCode = 100;
 
 inline const QString spoken
     = QStringLiteral("Please send the quarterly report to the whole team before Friday morning.");
@@ -89,7 +89,7 @@ protected:
         if (!m_defaults) {
             m_defaults = std::make_unique<UserDefaults>(
                 m_folder.filePath(QStringLiteral("config/com.tolmarin.brenvik/defaults.json")));
-            const Hotkey pushToTalk(pushToTalkMacKey, {}, Hotkey::Trigger::press, true);
+            const Hotkey pushToTalk(pushToTalkKeyCode, {}, Hotkey::Trigger::press, true);
             m_defaults->setData(QStringLiteral("hotkeyBindings"),
                 HotkeyStore::encode({ { HotkeyAction::dictatePushToTalk, pushToTalk } }));
             m_defaults->setBool(QStringLiteral("playSounds"), false);

@@ -20,7 +20,7 @@ namespace {
 
 // F9 on the X server; its macOS virtual key code is 101.
 constexpr unsigned toggleX11Key = 75;
-constexpr std::uint16_t toggleMacKey = 101;
+constexpr std::uint16_t toggleKeyCode = 101;
 
 Display* display()
 {
@@ -117,7 +117,7 @@ protected:
 TEST_F(OverlayControlsEndToEndTest, TheStopControlOfAHandsFreeRecordingAfterAPushToTalkDictation)
 {
     HotkeyStore(defaults())
-        .set(Hotkey(toggleMacKey, {}, Hotkey::Trigger::press, true), HotkeyAction::dictateToggle);
+        .set(Hotkey(toggleKeyCode, {}, Hotkey::Trigger::press, true), HotkeyAction::dictateToggle);
     ASSERT_NO_FATAL_FAILURE(useOwnKey());
     ASSERT_NO_FATAL_FAILURE(startTarget());
     ASSERT_NO_FATAL_FAILURE(startProgram());

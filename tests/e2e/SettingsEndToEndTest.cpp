@@ -12,7 +12,7 @@ namespace {
 
 // F9 on the X server; its macOS virtual key code is 101.
 constexpr unsigned recordedX11Key = 75;
-constexpr std::uint16_t recordedMacKey = 101;
+constexpr std::uint16_t recordedKeyCode = 101;
 
 class SettingsEndToEndTest : public EndToEndFixture {
 protected:
@@ -33,7 +33,7 @@ TEST_F(SettingsEndToEndTest, ASecondStartOpensTheSettingsWhereAHotkeyIsRecordedA
     // since the recording suspends the matching.
     HotkeyStore bindings(defaults());
     bindings.set(
-        Hotkey(recordedMacKey, {}, Hotkey::Trigger::press, true), HotkeyAction::dictateToggle);
+        Hotkey(recordedKeyCode, {}, Hotkey::Trigger::press, true), HotkeyAction::dictateToggle);
     ASSERT_NO_FATAL_FAILURE(useOwnKey());
     ASSERT_NO_FATAL_FAILURE(startTarget());
     ASSERT_NO_FATAL_FAILURE(startProgram());
@@ -62,10 +62,10 @@ TEST_F(SettingsEndToEndTest, ASecondStartOpensTheSettingsWhereAHotkeyIsRecordedA
         << m_program->output().toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return storedPushToTalk().has_value() && storedPushToTalk()->keyCode == recordedMacKey;
+            return storedPushToTalk().has_value() && storedPushToTalk()->keyCode == recordedKeyCode;
         },
         startupTimeoutMs));
-    EXPECT_EQ(storedPushToTalk(), Hotkey(recordedMacKey, {}, Hotkey::Trigger::press, true, false));
+    EXPECT_EQ(storedPushToTalk(), Hotkey(recordedKeyCode, {}, Hotkey::Trigger::press, true, false));
     ASSERT_TRUE(controls.press(QStringLiteral("Clear — Dictate, press to start and stop")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !HotkeyStore(defaults()).hotkey(HotkeyAction::dictateToggle); },

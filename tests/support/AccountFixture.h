@@ -2,6 +2,7 @@
 
 #include "Account/AccountSession.h"
 #include "Account/ServerAPI.h"
+#include "Platform/Network/HttpSession.h"
 #include "Security/KeychainStore.h"
 #include "fakes/FakeSecretStore.h"
 #include "fakes/VirtualClock.h"
@@ -9,13 +10,17 @@
 #include "support/FinishTask.h"
 
 #include <QTcpServer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace quendle::test {
 
 // The Quendle service on 127.0.0.1, a Keychain in memory, a virtual clock and an account
-// session over them.
+// session over them. A request still under way when the test ends (a refresh that a window
+// started in the background) is answered and awaited first: it uses the service, the keyring
+// and the clock, which go with the fixture.
 class AccountFixture : public ::testing::Test {
 protected:
     struct KeychainInstall {
@@ -31,6 +36,7 @@ protected:
     {
         test::finish(session.tokenChecked());
     }
+    ~AccountFixture() override { endEveryRequest(); }
 
     KeychainStore preparedKeychain(const std::optional<QString>& token)
     {
@@ -54,13 +60,15 @@ protected:
     }
     ServerAPI apiAt(const QUrl& url)
     {
+        auto http = std::make_shared<HttpSession>(clock);
+        m_httpSessions.push_back(http);
         return ServerAPI(
             url,
             []() -> QCoro::Task<std::optional<QString>> {
                 const KeychainStore store;
                 co_return co_await store.readAsync(KeychainStore::Account::deviceToken);
             },
-            clock);
+            std::move(http));
     }
 
     // Asked after every keyring call the session made before, which may still be under way.
@@ -70,6 +78,19 @@ protected:
     }
     // Every later call to the Keychain fails.
     void failKeychain() { secrets->failWith(SecretStatus::internalError); }
+
+    // Every client handed out; each keeps its HTTP session until its last request has ended.
+    std::vector<std::weak_ptr<HttpSession>> m_httpSessions;
+
+    void endEveryRequest()
+    {
+        const bool ended = spinUntil([this] {
+            while (service.release()) { }
+            return std::all_of(m_httpSessions.begin(), m_httpSessions.end(),
+                [](const std::weak_ptr<HttpSession>& http) { return http.expired(); });
+        });
+        EXPECT_TRUE(ended) << "a request to the service was still under way after the test";
+    }
 
     VirtualClock clock;
     FakeQuendleService service;

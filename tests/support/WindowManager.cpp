@@ -141,7 +141,10 @@ PrivateDesktop::PrivateDesktop(QSize screen, bool withWindowManager)
         { QStringLiteral("-displayfd"), QStringLiteral("3"), QStringLiteral("-screen"),
             QStringLiteral("0"),
             QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-ac") });
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-ac"),
+            // Otherwise the server resets each time its last client leaves, as a probe of the
+            // window manager's start does: the window manager, connecting meanwhile, fails.
+            QStringLiteral("-noreset") });
     close(pipeFds[1]);
     QByteArray number;
     char c = 0;

@@ -98,24 +98,26 @@ unsigned long X11Input::topLevelAt(const QPoint& global)
 
 // Down from the root through the windows the X server finds at the point: a window manager's
 // frame holds the window it manages.
-bool X11Input::waitUntilClickReaches(const QWidget& window, const QPoint& global)
+bool X11Input::clickReaches(const QWidget& window, const QPoint& global)
 {
     const auto id = Window(window.window()->winId());
-    const auto reaches = [&] {
-        const Window root = DefaultRootWindow(display());
-        for (Window above = root;;) {
-            int x = 0;
-            int y = 0;
-            Window child = 0;
-            XTranslateCoordinates(display(), root, above, global.x(), global.y(), &x, &y, &child);
-            if (child == id)
-                return true;
-            if (child == 0)
-                return false;
-            above = child;
-        }
-    };
-    return spinUntil(reaches);
+    const Window root = DefaultRootWindow(display());
+    for (Window above = root;;) {
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display(), root, above, global.x(), global.y(), &x, &y, &child);
+        if (child == id)
+            return true;
+        if (child == 0)
+            return false;
+        above = child;
+    }
+}
+
+bool X11Input::waitUntilClickReaches(const QWidget& window, const QPoint& global)
+{
+    return spinUntil([&] { return clickReaches(window, global); });
 }
 
 bool X11Input::isOverrideRedirect(QWidget& window)

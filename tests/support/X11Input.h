@@ -26,8 +26,10 @@ public:
     // The top-level window that the X server finds at a point of the screen, as it would send a
     // click there (a window's input shape counts); 0 for the root window.
     static unsigned long topLevelAt(const QPoint& global);
-    // Waits until a click at the point would reach the widget's top-level window: mapped, placed,
-    // shaped and above the others there, in a window manager's frame or not.
+    // Whether a click at the point would reach the widget's top-level window now: mapped,
+    // placed, shaped and above the others there, in a window manager's frame or not.
+    static bool clickReaches(const QWidget& window, const QPoint& global);
+    // Waits until it would.
     static bool waitUntilClickReaches(const QWidget& window, const QPoint& global);
     // Whether the window manager is bypassed for the window (it is on every workspace and in no
     // taskbar or pager).
