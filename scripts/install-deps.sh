@@ -31,7 +31,7 @@ test_packages=(
   # tests
   clang-format git desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev libxrandr-dev
-  xvfb xauth x11-utils xdotool openbox trayer dbus dbus-x11 gnome-keyring libsecret-tools libgtk-3-dev
+  xvfb xauth x11-utils x11-xserver-utils xdotool openbox trayer dbus dbus-x11 gnome-keyring libsecret-tools libgtk-3-dev
   pulseaudio pulseaudio-utils espeak-ng sox python3
   # terminals pasted into by their window class: the xterm family and a VTE one
   xterm xfce4-terminal

@@ -73,7 +73,8 @@ protected:
 
 // The band of key caps and the gesture word, centred on a quiet fill across the card. Where
 // the desktop's longer key names leave no room for the word beside the caps, it goes under
-// them, still inside the band.
+// them, and caps that do not fit on one line across the card go on to the next: the band
+// grows to hold them rather than cut a cap at the card's edge.
 class KeyBand final : public QWidget {
 public:
     static constexpr int height = 64;
@@ -117,28 +118,63 @@ protected:
     }
 
 private:
+    // The caps in lines no wider than the band's inner width; a cap wider than that alone
+    // still gets a line of its own.
+    std::vector<std::vector<LargeKeyCap*>> capLines(int innerWidth) const
+    {
+        std::vector<std::vector<LargeKeyCap*>> lines(1);
+        int lineWidth = 0;
+        for (LargeKeyCap* cap : m_caps) {
+            const int capWidth = cap->sizeHint().width();
+            if (!lines.back().empty() && lineWidth + spacing + capWidth > innerWidth) {
+                lines.emplace_back();
+                lineWidth = 0;
+            }
+            lineWidth += (lines.back().empty() ? 0 : spacing) + capWidth;
+            lines.back().push_back(cap);
+        }
+        return lines;
+    }
+
+    static int widthOf(const std::vector<LargeKeyCap*>& line)
+    {
+        int width = 0;
+        for (const LargeKeyCap* cap : line)
+            width += cap->sizeHint().width() + (width > 0 ? spacing : 0);
+        return width;
+    }
+
     void arrange()
     {
         if (!m_gesture)
             return;
-        int capsWidth = 0;
+        const int innerWidth = width() - 2 * spacing;
+        const auto lines = capLines(innerWidth);
         int capHeight = 0;
-        for (const LargeKeyCap* cap : m_caps) {
-            capsWidth += cap->sizeHint().width() + (capsWidth > 0 ? spacing : 0);
+        for (const LargeKeyCap* cap : m_caps)
             capHeight = std::max(capHeight, cap->sizeHint().height());
-        }
         const QSize word = m_gesture->sizeHint();
         const int wordGap = spacing + 4;
-        const bool oneLine = capsWidth + wordGap + word.width() <= width() - 2 * spacing;
-        const int lineWidth = oneLine ? capsWidth + wordGap + word.width() : capsWidth;
-        const int blockHeight = oneLine ? capHeight : capHeight + word.height();
-        int x = (width() - lineWidth) / 2;
-        const int top = (height - blockHeight) / 2;
-        for (LargeKeyCap* cap : m_caps) {
-            cap->setGeometry(QRect(QPoint(x, top), cap->sizeHint()));
-            x += cap->sizeHint().width() + spacing;
+        const int lastWidth = widthOf(lines.back());
+        const bool wordBeside = lastWidth + wordGap + word.width() <= innerWidth;
+        const int linesHeight = int(lines.size()) * capHeight + int(lines.size() - 1) * spacing;
+        const int blockHeight = wordBeside ? linesHeight : linesHeight + word.height();
+        const int bandHeight = std::max(height, blockHeight + 2 * spacing);
+        setFixedHeight(bandHeight);
+        int top = (bandHeight - blockHeight) / 2;
+        int x = 0;
+        for (const auto& line : lines) {
+            const bool last = &line == &lines.back();
+            const int lineWidth = widthOf(line) + (last && wordBeside ? wordGap + word.width() : 0);
+            x = (width() - lineWidth) / 2;
+            for (LargeKeyCap* cap : line) {
+                cap->setGeometry(QRect(QPoint(x, top), cap->sizeHint()));
+                x += cap->sizeHint().width() + spacing;
+            }
+            if (!last)
+                top += capHeight + spacing;
         }
-        if (oneLine)
+        if (wordBeside)
             m_gesture->setGeometry(
                 QRect(QPoint(x - spacing + wordGap,
                           top + (capHeight - LargeKeyCap::shadowDrop - word.height()) / 2),

@@ -4,9 +4,11 @@
 #include "Settings/SettingsView.h"
 
 #include <QPointer>
+#include <QSize>
 #include <memory>
 #include <optional>
 
+class QScreen;
 class QWidget;
 
 namespace quendle {
@@ -15,6 +17,8 @@ class HotkeyManager;
 
 // Owns the one settings window of the process: made on the first show and kept, hidden, when
 // the user closes it, so the next show brings back the same window on the tab chosen last.
+// The window is 680 by 560, or as much of it as the screen's free area holds: past that the
+// page scrolls. It keeps to that area when the screen changes.
 class SettingsWindowController final {
 public:
     explicit SettingsWindowController(HotkeyManager* hotkeys);
@@ -22,8 +26,9 @@ public:
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
 
-    // Makes the window if there is none, centres it when it is not on screen and brings it to
-    // the front with the keyboard focus.
+    // Makes the window if there is none, centres it when it is not on screen, brings it back
+    // inside the screen's free area where it lies partly outside, and brings it to the front
+    // with the keyboard focus.
     void show();
     // Selects the given tab first, when one is given and it is not already selected.
     void show(std::optional<SettingsView::Tab> selecting);
@@ -37,11 +42,15 @@ public:
 
 private:
     void makeWindow();
-    void centre();
+    void fit();
+    void keepOnScreen(bool centre);
+    void watchScreen(QScreen* screen);
 
     HotkeyManager* m_hotkeys;
     SettingsSelection m_selection;
     std::unique_ptr<QWidget> m_window;
+    QPointer<QScreen> m_watched;
+    QSize m_frameExtra;
 };
 
 } // namespace quendle

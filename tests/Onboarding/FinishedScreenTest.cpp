@@ -184,3 +184,43 @@ TEST_F(FinishedScreenTest, BothCardsHaveTheHeightOfTheTallerOne)
 }
 
 } // namespace
+
+// At the first-run window's width, the longest defaults and a many-key binding keep every cap
+// whole inside its card's band: caps that do not fit on one line go on to the next.
+TEST(DictationStylePickerTest, EveryCapLiesWholeInsideItsBand)
+{
+    using Kind = ModifierKey::Kind;
+    using Side = ModifierKey::Side;
+    const Hotkey manyKeys(116,
+        { { Kind::control, Side::left }, { Kind::option, Side::right }, { Kind::shift, Side::left },
+            { Kind::command, Side::right } },
+        Hotkey::Trigger::press, true, true);
+    const Hotkey toggleWhereTheDesktopHoldsControlAltSpace
+        = DictationStyle(DictationStyle::toggle).defaultHotkey([](const Hotkey&) { return true; });
+    DictationStylePicker picker(
+        [&](DictationStyle style) {
+            return style == DictationStyle::hold ? manyKeys
+                                                 : toggleWhereTheDesktopHoldsControlAltSpace;
+        },
+        [](DictationStyle) {}, [] {});
+    picker.setFixedWidth(476);
+    picker.display(std::nullopt);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    for (const DictationStyle style : { DictationStyle::hold, DictationStyle::toggle }) {
+        const QStringList caps = picker.shownCaps(style);
+        ASSERT_GE(caps.size(), 4);
+        int seen = 0;
+        for (const QLabel* label : picker.card(style)->findChildren<QLabel*>()) {
+            if (!caps.contains(label->text()))
+                continue;
+            ++seen;
+            const QWidget* band = label->parentWidget();
+            EXPECT_TRUE(QRect(QPoint(), band->size()).contains(label->geometry()))
+                << label->text().toStdString() << " at " << label->geometry().x() << ","
+                << label->geometry().y() << " in a band of " << band->width() << "x"
+                << band->height();
+        }
+        EXPECT_EQ(seen, caps.size());
+    }
+}

@@ -336,7 +336,10 @@ TEST_F(SettingsKeyboardX11Test, TheFocusedControlIsAlwaysInView)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget* window = open(Tab::general);
-        auto* area = window->findChild<QScrollArea*>();
+        // The page's own, not the one that scrolls the whole view sideways on a narrow screen.
+        auto* view = window->findChild<SettingsView*>();
+        ASSERT_TRUE(view);
+        auto* area = view->findChild<QScrollArea*>();
         ASSERT_TRUE(area);
         ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the page does not scroll";
         area->verticalScrollBar()->setValue(

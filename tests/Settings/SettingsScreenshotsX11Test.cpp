@@ -1,5 +1,7 @@
 // Every tab of the settings window on the X server, light and dark; saved as pictures for a
 // person to look at when QUENDLE_SCREENSHOTS names a folder.
+#include "DesignSystem/Card.h"
+#include "DesignSystem/FieldFrame.h"
 #include "DesignSystem/Palette.h"
 #include "Platform/Defaults/UserDefaults.h"
 #include "Settings/AccountTab.h"
@@ -15,6 +17,7 @@
 #include "support/Screenshots.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -34,14 +37,58 @@ QRectF inWindow(const QWidget& widget, const QWidget& window)
 // Text in the scheme's ink: the stems of the glyphs, whatever the edges blend into.
 constexpr int glyphTolerance = 40;
 
-// What the tab's surfaces are filled with: cards, or the sign-in screen's field and button.
-QColor surfaceOf(Tab tab)
+// The colours a text of the scheme is drawn in.
+std::vector<QColor> textColours()
 {
-    return tab == Tab::account ? Palette::control() : Palette::group();
+    return { Palette::ink(), Palette::secondary(), Palette::tertiary(), Palette::link(),
+        Palette::success(), Palette::recording(), Palette::warningInk() };
 }
 
-// The selected pill on its plate with its title in ink, and the tab's surfaces and text in the
-// scheme's colours inside the part of the page that shows.
+// The part of the widget that shows inside the page, in the window's coordinates.
+QRectF shownPart(const QWidget& widget, const QWidget& window)
+{
+    const QRect visible = widget.visibleRegion().boundingRect();
+    return QRectF(QRect(widget.mapTo(&window, visible.topLeft()), visible.size()));
+}
+
+// What the tab's surfaces are: its cards, or the sign-in screen's fields.
+std::vector<const QWidget*> surfacesOf(const QWidget& content, Tab tab)
+{
+    std::vector<const QWidget*> surfaces;
+    for (const QWidget* widget : content.findChildren<QWidget*>()) {
+        const bool isSurface = tab == Tab::account
+            ? qobject_cast<const FieldFrame*>(widget) != nullptr
+            : qobject_cast<const Card*>(widget) != nullptr;
+        if (isSurface && widget->isVisible() && !widget->visibleRegion().isEmpty())
+            surfaces.push_back(widget);
+    }
+    return surfaces;
+}
+
+// The pixel of the area that stands out most from the given background.
+QColor farthestFrom(const QImage& image, const QRectF& area, const QColor& background)
+{
+    const QRect pixels = area.toAlignedRect() & image.rect();
+    QColor farthest = background;
+    int most = -1;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int distance = std::abs(pixel.red() - background.red())
+                + std::abs(pixel.green() - background.green())
+                + std::abs(pixel.blue() - background.blue());
+            if (distance > most) {
+                most = distance;
+                farthest = pixel;
+            }
+        }
+    return farthest;
+}
+
+// The selected pill on its plate with its title in ink; each surface of the tab that shows
+// filled in the scheme's colour where its content leaves it bare (the language and indicator
+// tiles cover more than half of theirs); each label of the page drawn in its own colour of the
+// scheme.
 void expectTheTabDrawn(
     const QImage& image, const SettingsView& view, const QWidget& window, Tab tab)
 {
@@ -51,13 +98,33 @@ void expectTheTabDrawn(
     EXPECT_EQ((*selected)->text(), tab.title());
     const QRectF pill = inWindow(**selected, window);
     EXPECT_GT(test::shareNear(image, pill, Palette::control()), 0.5) << "the pill's plate";
-    EXPECT_GT(test::shareNear(image, pill, Palette::ink(), glyphTolerance), 0.01)
+    EXPECT_TRUE(test::colourNear(
+        farthestFrom(image, pill, Palette::control()), Palette::ink(), glyphTolerance))
         << "the pill's title";
     const QWidget* content = view.tabContent();
     ASSERT_NE(content, nullptr);
-    const QRectF page = inWindow(*content, window) & inWindow(*content->parentWidget(), window);
-    EXPECT_GT(test::shareNear(image, page, surfaceOf(tab)), 0.02) << "the tab's surfaces";
-    EXPECT_GT(test::shareNear(image, page, Palette::ink(), glyphTolerance), 0) << "its text";
+    const auto surfaces = surfacesOf(*content, tab);
+    EXPECT_FALSE(surfaces.empty());
+    for (const QWidget* surface : surfaces)
+        EXPECT_GT(test::shareNear(image, shownPart(*surface, window),
+                      tab == Tab::account ? Palette::control() : Palette::group()),
+            0.3)
+            << "a surface at " << surface->mapTo(&window, QPoint()).y();
+    int labels = 0;
+    const std::vector<QColor> colours = textColours();
+    for (const QLabel* label : content->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().trimmed().isEmpty()
+            || label->visibleRegion().isEmpty() || !label->isEnabled())
+            continue;
+        ++labels;
+        const QRectF area = shownPart(*label, window);
+        const QColor background = test::pixelAt(image, area.left(), area.top());
+        const QColor drawn = farthestFrom(image, area, background);
+        EXPECT_TRUE(std::any_of(colours.begin(), colours.end(),
+            [&](const QColor& colour) { return test::colourNear(drawn, colour, glyphTolerance); }))
+            << "\"" << label->text().toStdString() << "\" in " << drawn.name().toStdString();
+    }
+    EXPECT_GT(labels, 0);
 }
 
 TEST(SettingsScreenshotsX11Test, EveryTabDrawsInTheSchemesColours)

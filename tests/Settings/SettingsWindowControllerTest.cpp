@@ -23,9 +23,10 @@ protected:
     void SetUp() override { QFile::remove(UserDefaults::standardFilePath()); }
     void TearDown() override { QFile::remove(UserDefaults::standardFilePath()); }
 
+    // Where the window's frame, the window manager's included, lies centred.
     static QPoint centredTopLeft(const QWidget& window)
     {
-        QRect frame(QPoint(), window.size());
+        QRect frame(QPoint(), window.frameGeometry().size());
         frame.moveCenter(window.screen()->availableGeometry().center());
         return frame.topLeft();
     }

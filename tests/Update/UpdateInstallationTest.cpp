@@ -15,10 +15,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstddef>
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <ranges>
+#include <thread>
 #include <unistd.h>
 
 using namespace quendle;
@@ -727,6 +729,59 @@ TEST_F(UpdateInstallationTest, ARefusedArchiveWithAReadOnlyFolderLeavesNothingBe
     EXPECT_TRUE(logs->contains(QStringLiteral("install failed: wrongBuild"), LogLevel::Error))
         << logs->messages().join('\n').toStdString();
     EXPECT_EQ(whileAlerting, QStringList({ "Quendle" }));
+}
+
+// The anonymous memory the process holds, in bytes, as the kernel counts it.
+qint64 anonymousMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A large archive whose signature is random bytes, as an unsigned host may offer it: its
+// checksum and signature are checked from the file on the disk, never from a copy of it in
+// memory.
+TEST_F(UpdateInstallationTest, ALargeArchiveIsVerifiedWithoutBeingReadIntoMemory)
+{
+    constexpr qint64 size = qint64(128) << 20;
+    QByteArray archive(size, Qt::Uninitialized);
+    for (qint64 at = 0; at < size; at += 4096)
+        archive[at] = char(at / 4096);
+    Offer offer { archive, QByteArray(64, 'x').toBase64() + '\n', sha256(archive) };
+    const UpdateFeed feed = feedFor(offer);
+    std::atomic<bool> installing = true;
+    std::atomic<qint64> atTheProof = -1;
+    std::atomic<qint64> highest = -1;
+    // From the moment the archive is whole on the disk, the highest the memory gets.
+    std::thread sampler([&] {
+        while (installing) {
+            const QStringList staging = QDir(home).entryList(
+                { QStringLiteral(".Quendle-update-*") }, QDir::Dirs | QDir::Hidden);
+            const QFileInfo file(
+                QDir(home).filePath(staging.value(0) + QStringLiteral("/update.zip")));
+            if (!staging.isEmpty() && file.size() == size) {
+                const qint64 now = anonymousMemory();
+                if (atTheProof < 0)
+                    atTheProof = now;
+                highest = std::max<qint64>(highest, now);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    install(offer, feed);
+    installing = false;
+    sampler.join();
+    offer.archive.clear();
+    EXPECT_TRUE(logs->contains(QStringLiteral("install failed: signature(2)"), LogLevel::Error))
+        << logs->messages().join('\n').toStdString();
+    ASSERT_GE(atTheProof, 0) << "the whole archive was never seen on the disk";
+    EXPECT_LT(highest - atTheProof, size / 4);
 }
 
 // The program that hands over cannot start: the old bundle goes back in its place at once.
