@@ -454,18 +454,34 @@ QCoro::Task<> DictationCoordinator::insert(quint64 dictation, QString text, Canc
     reset(dictation);
     const QString target = m_services.frontmostApplication().value_or(QStringLiteral("unknown"));
     if (!outcome.isInserted()) {
-        appLog().error(
-            QStringLiteral("could not insert into %1; the transcript was left on the clipboard")
-                .arg(target));
-        if (isCurrent(dictation))
-            m_hud->show(OverlayHUD::State::failed(
-                localized("Copied to the clipboard — paste it yourself.")));
+        reportNotInserted(dictation, target, outcome.isOnClipboard());
         co_return;
     }
     appLog().log(
         QStringLiteral("inserted via %1 into %2").arg(outcome.method()->rawValue(), target));
     if (isCurrent(dictation))
         m_hud->hide();
+}
+
+// When the user's clipboard could not be saved whole it was left alone, so the transcript is
+// not on it: saying so would send the user to paste their own old clipboard.
+void DictationCoordinator::reportNotInserted(
+    quint64 dictation, const QString& target, bool onClipboard)
+{
+    if (onClipboard) {
+        appLog().error(
+            QStringLiteral("could not insert into %1; the transcript was left on the clipboard")
+                .arg(target));
+    } else {
+        appLog().error(QStringLiteral("could not insert into %1; the clipboard could not be "
+                                      "saved whole, so the transcript is only in the history")
+                           .arg(target));
+    }
+    if (!isCurrent(dictation))
+        return;
+    m_hud->show(OverlayHUD::State::failed(onClipboard
+            ? localized("Copied to the clipboard — paste it yourself.")
+            : localized("Not inserted. It is under Recent Dictations in Quendle’s menu.")));
 }
 
 void DictationCoordinator::present(quint64 dictation, std::exception_ptr error)

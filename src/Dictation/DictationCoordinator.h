@@ -100,6 +100,7 @@ private:
         quint64 dictation, const Recording& recording, std::optional<QDateTime> until);
     QCoro::Task<QString> polished(QString text, Mode mode, CancelToken token);
     QCoro::Task<> insert(quint64 dictation, QString text, CancelToken token);
+    void reportNotInserted(quint64 dictation, const QString& target, bool onClipboard);
     void present(quint64 dictation, std::exception_ptr error);
     void endCancelled(quint64 dictation);
     void playCue(const QString& name);

@@ -625,6 +625,16 @@ TEST_F(DictationCoordinatorTest, EndingsWithAMessage)
             },
             QStringLiteral("Copied to the clipboard — paste it yourself."), true,
             { QStringLiteral("kept") } },
+        { "not inserted, and the clipboard left as the user had it",
+            [](DictationCoordinatorTest& t) {
+                t.insertOutcome = TextInserter::Outcome::notInserted();
+                t.provider->script.steps = { { 0s, QStringLiteral("only in the menu") } };
+                t.record();
+                t.coordinator->stop();
+                t.clock.advance(1s);
+            },
+            QStringLiteral("Not inserted. It is under Recent Dictations in Quendle’s menu."), true,
+            { QStringLiteral("only in the menu") } },
         { "provider failure",
             [](DictationCoordinatorTest& t) {
                 t.provider->script.steps = { { 0s, TranscriptionError::invalidAPIKey() } };

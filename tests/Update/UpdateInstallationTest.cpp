@@ -489,7 +489,9 @@ TEST_F(UpdateInstallationTest, ANewCopyThatCannotRunIsSwappedBackAndTheOldOneSta
         install(offer, feedFor(offer));
         ASSERT_EQ(terminations, 1) << logs->messages().join('\n').toStdString();
         ASSERT_TRUE(
-            test::spinUntil([&] { return QFile::exists(oldMarker()); }, std::chrono::seconds(30)))
+            // The stand-in's shell makes the file before it writes its line into it.
+            test::spinUntil(
+                [&] { return readFile(oldMarker()).endsWith('\n'); }, std::chrono::seconds(30)))
             << "the old copy was not started again";
         EXPECT_EQ(readFile(oldMarker()),
             "old --handover-from " + QByteArray::number(replaced) + " --update-failed "
