@@ -15,9 +15,9 @@
 
 namespace quendle {
 
-// This Mac's standing with the Quendle service: whether a token is stored, the last account
-// status, and the end of a period in which the service wants this Mac to transcribe on its own.
-// Lives on the main thread; there is one for the program.
+// This computer's standing with the Quendle service: whether a token is stored, the last account
+// status, and the end of a period in which the service wants this computer to transcribe on its
+// own. Lives on the main thread; there is one for the program.
 class AccountSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)

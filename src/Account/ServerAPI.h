@@ -25,7 +25,7 @@ class MultipartBody;
 // for the service. Every failure is a ServerError.
 class ServerAPI {
 public:
-    // This Mac's service token, or nothing when none is stored; throws when the store fails.
+    // This computer's service token, or nothing when none is stored; throws when the store fails.
     // Asked before each authenticated request, which waits for it.
     using TokenProvider = SecretProvider;
 

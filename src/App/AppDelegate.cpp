@@ -43,7 +43,7 @@ MenuBarController::Services menuBarServices()
     MenuBarController::Services services;
     services.permissionsGranted = [] { return PermissionsService::allGranted(); };
     services.isServiceMode = [] { return ServiceMode::current() == ServiceMode::service; };
-    // A keyring that has not said whether a token is stored does not make the Mac signed out.
+    // A keyring that has not said whether a token is stored does not make the computer signed out.
     services.isSignedIn = [] {
         const auto& session = AccountSession::shared();
         return session.isSignedIn() || !session.knowsWhetherSignedIn();

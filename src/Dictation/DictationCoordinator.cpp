@@ -89,7 +89,7 @@ void DictationCoordinator::start(Mode mode, bool pushToTalk)
         return;
     if (ServiceMode::current() == ServiceMode::service) {
         // Until the keyring has said whether a token is stored, the request's own read of the
-        // token decides: a keyring slow to answer is not a signed-out Mac.
+        // token decides: a keyring slow to answer is not a signed-out computer.
         if (!m_account.isSignedIn() && m_account.knowsWhetherSignedIn()) {
             m_hud->show(
                 OverlayHUD::State::notice(DictationNotice { localized("Sign in to start dictating"),
